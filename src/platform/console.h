@@ -1,0 +1,79 @@
+#pragma once
+// The text console: one current text window on the shared 80x25 cell array,
+// a cursor inside it, output colours, standard output with wrap and scroll,
+// and the keyboard, timer and speaker of the device behind it.
+//
+// Positions here are 1-based; the text window's corners are absolute, the
+// cursor's are relative to the window.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/cell_grid.h"
+#include "platform/console_backend.h"
+
+namespace kaldrex {
+
+struct TextWindow {
+  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;  // absolute, 1-based, inclusive
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+  friend bool operator==(const TextWindow&, const TextWindow&) = default;
+};
+
+class Console {
+ public:
+  explicit Console(ConsoleBackend& backend) : backend_(backend) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void SetTextWindow(int x1, int y1, int x2, int y2);
+  void ClearTextWindow();
+  void MoveCursor(int x, int y);
+  int CursorColumn() const { return cursor_x_; }
+  int CursorRow() const { return cursor_y_; }
+  void SetForeground(int colour);
+  void SetBackground(int colour);
+  std::uint8_t TextAttribute() const { return attribute_; }
+  const TextWindow& Window() const { return window_; }
+
+  // Standard output at the cursor: CR, LF, backspace and bell act, every other
+  // byte is shown as its CP437 glyph.
+  void Write(std::string_view text);
+  void WriteChar(std::uint8_t character);
+  void WriteLine(std::string_view text = {});
+
+  // Next key: its character code, or 0 and then (on the next call) its scan code.
+  // Ctrl-C writes "^C" and a line end and ends the run (throws ProgramExit).
+  int WaitKey();
+  void Pause(int milliseconds);
+  void ToneOn(int frequency_hz) { backend_.ToneOn(frequency_hz); }
+  void ToneOff() { backend_.ToneOff(); }
+
+  // The screen both the console and direct video write.
+  CellGrid& Cells() { return cells_; }
+  const CellGrid& Cells() const { return cells_; }
+  void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
+  CursorShape GetCursorShape() const { return cursor_shape_; }
+  ConsoleBackend& Backend() { return backend_; }
+  bool IsMonochrome() const { return backend_.IsMonochrome(); }
+
+  // Shows the screen now (done by every wait).
+  void Present();
+
+ private:
+  void LineFeed();
+  void ScrollWindowUp();
+
+  ConsoleBackend& backend_;
+  CellGrid cells_;
+  TextWindow window_;
+  int cursor_x_ = 1;
+  int cursor_y_ = 1;
+  std::uint8_t attribute_ = 7;
+  CursorShape cursor_shape_;
+  std::optional<std::uint8_t> pending_scan_;
+};
+
+}  // namespace kaldrex

@@ -1,0 +1,68 @@
+#pragma once
+// What the console needs of a device: a keyboard, a timer, a speaker, a display
+// that shows the shared cell array, and a way to give the device back.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/cell_grid.h"
+
+namespace kaldrex {
+
+// One key as the PC keyboard reports it: a character code, or 0 with a scan code.
+struct KeyPress {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+};
+
+// PC scan codes of the extended keys the backends report.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
+inline constexpr std::uint8_t kF9 = 67;
+inline constexpr std::uint8_t kF10 = 68;
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kUp = 72;
+inline constexpr std::uint8_t kPageUp = 73;
+inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kDown = 80;
+inline constexpr std::uint8_t kPageDown = 81;
+inline constexpr std::uint8_t kInsert = 82;
+inline constexpr std::uint8_t kDelete = 83;
+}  // namespace scan
+
+inline constexpr std::uint8_t kCtrlC = 3;
+
+// Cursor shape as start and end scan lines; a start with bit 5 set hides it.
+struct CursorShape {
+  std::uint8_t start = 6;
+  std::uint8_t end = 7;
+  bool hidden() const { return (start & 0x20) != 0; }
+  friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+
+  // Shows the screen. Called whenever the program waits (key read, pause).
+  // cursor_column/cursor_row are 0-based absolute.
+  virtual void Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) = 0;
+  // Blocks until a key is pressed.
+  virtual KeyPress ReadKey() = 0;
+  virtual void Pause(int milliseconds) = 0;
+  virtual void ToneOn(int frequency_hz) = 0;
+  virtual void ToneOff() = 0;
+  // The bell character written to the console.
+  virtual void Bell() = 0;
+  // True for a display without colours.
+  virtual bool IsMonochrome() const = 0;
+  // Gives the device back in its normal modes; safe to call more than once.
+  virtual void Restore() = 0;
+  // A line written after the device was given back, below the last screen
+  // (the run-time error report and the line that follows it).
+  virtual void WriteAfterScreen(std::string_view line) = 0;
+};
+
+}  // namespace kaldrex

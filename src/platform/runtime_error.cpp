@@ -1,0 +1,34 @@
+#include "platform/runtime_error.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/console_backend.h"
+
+namespace kaldrex {
+
+void RaiseRuntimeError(int code, FailureSite site, std::string detail) {
+  throw RuntimeError{code, site, std::move(detail)};
+}
+
+std::string FormatRuntimeErrorReport(int code, FailureSite site) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code % 1000, site.segment, site.offset);
+  return text;
+}
+
+int ReportRuntimeError(const RuntimeError& error, ConsoleBackend* device) {
+  const std::string report = FormatRuntimeErrorReport(error.code, error.site);
+  if (device != nullptr) {
+    device->Restore();
+    device->WriteAfterScreen(report);
+    if (!error.detail.empty()) device->WriteAfterScreen(error.detail);
+  } else {
+    std::cerr << report << '\n';
+    if (!error.detail.empty()) std::cerr << error.detail << '\n';
+    std::cerr.flush();
+  }
+  return error.code;
+}
+
+}  // namespace kaldrex

@@ -1,0 +1,54 @@
+#pragma once
+// The run-time error report: every fatal failure ends the run through
+// RaiseRuntimeError, which unwinds to the program's top level; there the report
+// "Runtime error CCC at SSSS:OOOO." is written and the code becomes the exit status.
+//
+// The place SSSS:OOOO names the failure site: SSSS is the subsystem, OOOO the
+// site within it (see the kSite constants below).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kaldrex {
+
+class ConsoleBackend;
+
+struct FailureSite {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+// Subsystem 2, the worksheet reader: opening a worksheet, reading past its end.
+inline constexpr FailureSite kSiteWorksheetOpen{0x0002, 0x0001};
+inline constexpr FailureSite kSiteWorksheetRead{0x0002, 0x0002};
+// Subsystem 4, the window stack: a saved screen area could not be allocated.
+inline constexpr FailureSite kSiteSavedAreaAllocation{0x0004, 0x0001};
+
+inline constexpr int kErrorReadPastEnd = 100;
+inline constexpr int kErrorHeapOverflow = 203;
+
+// Thrown by RaiseRuntimeError; caught only at the program's top level.
+struct RuntimeError {
+  int code = 0;
+  FailureSite site;
+  std::string detail;  // written on the line after the report when not empty
+};
+
+[[noreturn]] void RaiseRuntimeError(int code, FailureSite site, std::string detail = {});
+
+// "Runtime error 002 at 0002:0001."
+std::string FormatRuntimeErrorReport(int code, FailureSite site);
+
+// Gives the device back, writes the report (and its detail line) below the last
+// screen, or to standard error when there is no device; returns the exit status.
+int ReportRuntimeError(const RuntimeError& error, ConsoleBackend* device);
+
+// Thrown to end the run at once with an exit status (Ctrl-C).
+struct ProgramExit {
+  int status = 0;
+};
+
+inline constexpr int kExitStatusBreak = 130;  // Ctrl-C, as a shell reports SIGINT
+
+}  // namespace kaldrex

@@ -1,0 +1,1 @@
+// The ncursesw console backend (placeholder until the backend lands).

@@ -1,0 +1,38 @@
+#include "screen/notice.h"
+
+#include <algorithm>
+
+namespace kaldrex {
+
+namespace {
+constexpr std::string_view kGoOn = "Press any key to go on";
+constexpr std::size_t kMaxTextWidth = 70;
+}  // namespace
+
+void ShowNotice(Screen& screen, std::string_view title, const std::vector<std::string>& lines) {
+  std::size_t width = std::max(kGoOn.size(), title.size());
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  width = std::min(width, kMaxTextWidth);
+  const std::size_t shown_lines = std::min<std::size_t>(lines.size(), 15);
+
+  // Inside: one blank column each side, the message, a blank row, the key line.
+  const int inside_width = static_cast<int>(width) + 2;
+  const int inside_height = static_cast<int>(shown_lines) + 4;
+  const int left = (kScreenColumns - (inside_width + 2)) / 2 + 1;
+  const int top = (kScreenRows - (inside_height + 2)) / 2 + 1;
+  screen.windows.OpenWindow(left, top, left + inside_width + 1, top + inside_height + 1, 14, 0, 4);
+  screen.windows.WindowTitle(title);
+  screen.console.ClearTextWindow();
+  for (std::size_t i = 0; i < shown_lines; ++i) {
+    screen.console.MoveCursor(2, static_cast<int>(i) + 2);
+    screen.console.Write(std::string_view(lines[i]).substr(0, width));
+  }
+  screen.console.MoveCursor(2, inside_height);
+  screen.console.Write(kGoOn);
+  // An extended key arrives as 0 and then its scan code: take both, so the
+  // scan code is not read later as a letter (80 would be a P).
+  if (screen.console.WaitKey() == 0) screen.console.WaitKey();
+  screen.windows.CloseWindow();
+}
+
+}  // namespace kaldrex

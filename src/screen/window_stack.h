@@ -1,0 +1,65 @@
+#pragma once
+// A stack of up to 30 pop-up windows over the screen. Opening a window saves
+// the cells it covers, draws it (framed or blank) and makes its inside the
+// console's text window in its colours; closing gives back the cells, the
+// window below's text window and colours, and the cursor.
+//
+// Saved areas come from a store of a fixed size (kDefaultSavedAreaBudget
+// bytes unless given): an open that would not fit is refused with
+// "Not enough Heap space!". The default holds 30 full-screen windows, so in
+// the program only the 30-window limit is ever met.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "screen/frame_styles.h"
+#include "screen/video.h"
+
+namespace kaldrex {
+
+struct WindowRecord {
+  std::uint8_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // 0-based, inclusive
+  std::uint8_t Attribute = 0;
+  std::uint8_t FrameStyle = 0;  // 0 none, else 1-9
+  std::uint8_t CursorX = 1, CursorY = 1;  // the cursor when a window was opened above this one
+};
+
+class WindowStack {
+ public:
+  static constexpr int kMaxWindows = 30;
+  static constexpr std::size_t kDefaultSavedAreaBudget = 128 * 1024;
+
+  WindowStack(Console& console, Video& video, std::size_t saved_area_budget = kDefaultSavedAreaBudget)
+      : console_(console), video_(video), budget_(saved_area_budget) {}
+  WindowStack(const WindowStack&) = delete;
+  WindowStack& operator=(const WindowStack&) = delete;
+
+  void InitWindows(int text_colour, int background);
+  // Corners are 1-based absolute, in either order.
+  void OpenWindow(int x1, int y1, int x2, int y2, int text_colour, int background, int frame_style);
+  void CloseWindow();
+  void WindowTitle(std::string_view title);
+
+  int Depth() const { return depth_; }
+  const WindowRecord& Record(int index) const { return records_[static_cast<std::size_t>(index)]; }
+  FrameStyleTable& FrameStyles() { return frame_styles_; }
+  std::size_t SavedAreaBytesInUse() const { return bytes_in_use_; }
+
+ private:
+  void Refuse(std::string_view message);
+  void DrawWindow(const WindowRecord& record);
+
+  Console& console_;
+  Video& video_;
+  std::size_t budget_;
+  std::size_t bytes_in_use_ = 0;
+  FrameStyleTable frame_styles_ = kInitialFrameStyles;
+  std::array<WindowRecord, kMaxWindows + 1> records_{};
+  std::array<std::vector<std::uint8_t>, kMaxWindows + 1> saved_areas_{};
+  int depth_ = 0;
+};
+
+}  // namespace kaldrex
