@@ -1,0 +1,118 @@
+#include "platform/posix_file_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+namespace kaldrex {
+
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result (a close can report a delayed write error).
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  std::size_t Read(char* buffer, std::size_t size, std::error_code& error) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_.get(), buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno == EINTR) continue;
+      error = LastError();
+      return 0;
+    }
+  }
+
+ private:
+  FileDescriptor fd_;
+};
+
+int OpenRead(const std::string& name) {
+  int fd;
+  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixFileService::OpenForReading(const std::string& name, std::error_code& error) {
+  const int fd = OpenRead(name);
+  if (fd < 0) {
+    error = LastError();
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+FileContents PosixFileService::ReadWholeFile(const std::string& name) {
+  FileContents contents;
+  auto file = OpenForReading(name, contents.error);
+  if (!file) return contents;
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::size_t n = file->Read(buffer, sizeof buffer, contents.error);
+    if (contents.error || n == 0) break;
+    contents.bytes.append(buffer, n);
+  }
+  return contents;
+}
+
+std::error_code PosixFileService::ReplaceFile(const std::string& name, std::string_view bytes) {
+  const std::filesystem::path target(name);
+  std::random_device random;
+  const std::filesystem::path temporary =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+
+  // Keep the permissions of the file being replaced, or the usual ones for a new file.
+  struct stat existing {};
+  const bool replacing = ::stat(name.c_str(), &existing) == 0;
+
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return LastError();
+  std::error_code error;
+  if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) error = LastError();
+  if (!error && (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)) error = LastError();
+  if (fd.Close() != 0 && !error) error = LastError();
+  if (!error && ::rename(temporary.c_str(), name.c_str()) != 0) error = LastError();
+  if (error) ::unlink(temporary.c_str());
+  return error;
+}
+
+}  // namespace kaldrex
