@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/command_line.h"
+
+namespace kaldrex {
+namespace {
+
+TEST(CommandLine, UnderstandsEachForm) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    ProgramMode mode;
+    std::optional<std::string> directory;
+    std::optional<std::string> printer;
+    bool complete;
+  };
+  const std::vector<Case> cases = {
+      {{}, ProgramMode::kScreen, std::nullopt, std::nullopt, false},
+      {{"/tmp/sheets"}, ProgramMode::kScreen, "/tmp/sheets", std::nullopt, false},
+      {{"--printer", "out.prn", "dir"}, ProgramMode::kScreen, "dir", "out.prn", false},
+      {{"--printer=out.prn"}, ProgramMode::kScreen, std::nullopt, "out.prn", false},
+      {{"--update", "dir"}, ProgramMode::kUpdate, "dir", std::nullopt, false},
+      {{"--complete", "--update"}, ProgramMode::kUpdate, std::nullopt, std::nullopt, true},
+      {{"--report", "dir"}, ProgramMode::kReport, "dir", std::nullopt, false},
+      {{"--", "--odd name"}, ProgramMode::kScreen, "--odd name", std::nullopt, false},
+      {{"-"}, ProgramMode::kScreen, "-", std::nullopt, false},
+      {{"dir", "--help"}, ProgramMode::kHelp, "dir", std::nullopt, false},
+      {{"--version"}, ProgramMode::kVersion, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(parsed.command_line) << parsed.error;
+    EXPECT_EQ(parsed.command_line->mode, c.mode);
+    EXPECT_EQ(parsed.command_line->directory, c.directory);
+    EXPECT_EQ(parsed.command_line->printer_file, c.printer);
+    EXPECT_EQ(parsed.command_line->complete, c.complete);
+  }
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"--frobnicate"}, {"-x"},           {"--printer"},           {"--printer="},      {"a", "b"},
+      {"--complete"},   {"--update", "--report"}, {"--update", "--printer", "f"},
+  };
+  for (const auto& arguments : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    EXPECT_FALSE(parsed.command_line) << arguments.front();
+    EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kaldrex
