@@ -1,1 +1,111 @@
-int main() { return 0; }
+// kaldrex: the command line. Picks the mode, enters the directory, opens the
+// printer channel and the terminal, and turns the run's outcome into an exit status.
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/batch_mode.h"
+#include "catalogue/command_line.h"
+#include "catalogue/program_run.h"
+#include "platform/file_printer.h"
+#include "platform/posix_directory_service.h"
+#include "platform/posix_file_service.h"
+#include "platform/runtime_error.h"
+#include "platform/spooler_printer.h"
+#include "platform/system_date_service.h"
+#include "platform/terminal/terminal_backend.h"
+#include "worksheet/printable_name.h"
+
+namespace {
+
+using namespace kaldrex;
+
+constexpr int kExitUsage = 2;
+constexpr int kExitTrouble = 1;
+
+int Complain(std::string_view message, int status) {
+  std::cerr << "kaldrex: " << message << "\n";
+  return status;
+}
+
+// The printer channel: a file to append to, or the print spooler.
+std::unique_ptr<Printer> OpenPrinter(const CommandLine& line, const std::string& start_dir, std::string& error) {
+  if (!line.printer_file) return std::make_unique<SpoolerPrinter>();
+  FilePrinterOpening opening = FilePrinter::Open((std::filesystem::path(start_dir) / *line.printer_file).string());
+  error = opening.error;
+  return std::move(opening.printer);
+}
+
+int RunFullScreen(const CommandLine& line, Services services_without_printer, RunState& state) {
+  std::string error;
+  std::unique_ptr<Printer> printer = OpenPrinter(line, state.StartDir, error);
+  if (!printer) return Complain(PrintableName(error), kExitTrouble);
+  std::unique_ptr<TerminalBackend> terminal = TerminalBackend::Open(error);
+  if (!terminal) return Complain(error, kExitTrouble);
+
+  Services services{services_without_printer.files, services_without_printer.directories,
+                    services_without_printer.dates, *printer};
+  auto screen = std::make_unique<Screen>(*terminal);
+  try {
+    const int status = RunProgram(*screen, services, state);
+    terminal->Restore();
+    return status;
+  } catch (const RuntimeError& failure) {
+    return ReportRuntimeError(failure, terminal.get());
+  } catch (const ProgramExit& exit) {
+    terminal->Restore();
+    return exit.status;
+  }
+}
+
+// The services of a run without a printer (batch modes never print).
+class NoPrinter : public Printer {
+ public:
+  std::optional<std::string> Print(std::string_view) override { return "no printer in this mode"; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.command_line) {
+    std::cerr << "kaldrex: " << PrintableName(parsed.error) << "\n" << UsageText();
+    return kExitUsage;
+  }
+  const CommandLine& line = *parsed.command_line;
+  if (line.mode == ProgramMode::kHelp) return std::cout << UsageText() ? 0 : kExitTrouble;
+  if (line.mode == ProgramMode::kVersion) return std::cout << VersionText() ? 0 : kExitTrouble;
+
+  PosixFileService files;
+  PosixDirectoryService directories;
+  SystemDateService dates;
+  NoPrinter no_printer;
+  Services services{files, directories, dates, no_printer};
+
+  auto state = std::make_unique<RunState>();
+  state->StartDir = directories.CurrentDirectory();
+  if (line.directory) {
+    // A directory that cannot be entered ends the run here: going on in the
+    // start-up directory would catalogue (and write into) a place nobody named.
+    if (const std::error_code error = directories.ChangeDirectory(*line.directory))
+      return Complain("cannot enter directory " + PrintableName(*line.directory) + ": " + error.message(), kExitUsage);
+  }
+
+  switch (line.mode) {
+    case ProgramMode::kUpdate:
+      try {
+        return RunBatchUpdate(services, *state, line.complete, std::cout, std::cerr);
+      } catch (const RuntimeError& failure) {
+        return ReportRuntimeError(failure, nullptr);
+      }
+    case ProgramMode::kReport:
+      return RunBatchReport(files, directories, std::cout, std::cerr);
+    default:
+      return RunFullScreen(line, services, *state);
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The full-screen run: start-up, the main loop of browsing and updating, and
+// the way out with the farewell line.
+
+#include "catalogue/run_state.h"
+#include "platform/services.h"
+#include "screen/screen.h"
+
+namespace kaldrex {
+
+inline constexpr std::string_view kFarewellLine = "Thanks For Using KALDREX  **  The Kaldrex Team  Ely, MN";
+
+// Runs the program in the current directory, which the caller has made the
+// catalogued one; state.StartDir is where the run goes back to at exit.
+// Returns the exit status of a normal run (0). Fatal errors unwind as
+// RuntimeError, Ctrl-C as ProgramExit.
+int RunProgram(Screen& screen, Services& services, RunState& state);
+
+void RunUpdateCycle(Screen& screen, Services& services, RunState& state);
+
+// Blanks all 25 rows, light grey on black, ignoring windows and the cursor.
+void ClearWholeScreen(Video& video);
+
+}  // namespace kaldrex

@@ -1,0 +1,44 @@
+#include "catalogue/update_steps.h"
+
+#include <unordered_set>
+
+#include "catalogue/directory_scan.h"
+#include "catalogue/list_file.h"
+#include "catalogue/maintenance.h"
+#include "catalogue/prompt_windows.h"
+#include "worksheet/description_extraction.h"
+
+namespace kaldrex {
+
+std::size_t ScanForUpdate(RunState& state, Services& services) {
+  if (state.UpdateMode == kUpdateIncremental) state.StoredTable = ReadListFile(services.files);
+  state.ScanTable.clear();
+  state.CatalogueDir = CurrentDirectoryText(services.directories);
+  ScanWorksheets(services.directories, services.dates, "*.Wk1", state.ScanTable, state.TodayText);
+  return state.ScanTable.size();
+}
+
+UpdateSummary FinishUpdate(RunState& state, Services& services) {
+  UpdateSummary summary;
+  if (state.UpdateMode == kUpdateIncremental) {
+    CarryOverDescriptions(state.StoredTable, state.ScanTable);
+    std::unordered_set<std::string> scanned;
+    for (const WorksheetEntry& entry : state.ScanTable) scanned.insert(entry.Name);
+    std::unordered_set<std::string> stored;
+    for (const WorksheetEntry& entry : state.StoredTable)
+      if (!scanned.contains(entry.Name)) stored.insert(entry.Name);
+    summary.dropped = stored.size();
+  }
+  for (const WorksheetEntry& entry : state.ScanTable) (entry.IsNew ? summary.read : summary.kept) += 1;
+  ExtractDescriptions(services.files, state.ScanTable);
+  summary.worksheets = state.ScanTable.size();
+  if (!state.ScanTable.empty()) {
+    state.UpdateModeChosen = false;
+    StripExtensions(state.ScanTable);
+    SortEntries(state.ScanTable);
+    summary.write_error = WriteListFile(services.files, state.ScanTable, state.CatalogueDir, state.TodayText);
+  }
+  return summary;
+}
+
+}  // namespace kaldrex
