@@ -1,0 +1,89 @@
+#pragma once
+// A whole program run on the headless backend, in a temporary directory of
+// generated worksheets, with a fixed date and a recording printer.
+
+#include <functional>
+#include <string>
+
+#include "catalogue/program_run.h"
+#include "catalogue/run_state.h"
+#include "platform/posix_directory_service.h"
+#include "platform/posix_file_service.h"
+#include "support/recording_printer.h"
+#include "support/screen_trace_backend.h"
+#include "support/temp_dir.h"
+
+namespace kaldrex::testing {
+
+// Calls before_read with the number of keys read so far, before each key read,
+// so a test can change the directory between two keys.
+class ScriptedBackend : public ScreenTraceBackend {
+ public:
+  using ScreenTraceBackend::ScreenTraceBackend;
+  KeyPress ReadKey() override {
+    if (before_read) before_read(reads_);
+    ++reads_;
+    return ScreenTraceBackend::ReadKey();
+  }
+  std::function<void(int)> before_read;
+
+ private:
+  int reads_ = 0;
+};
+
+// Real files, with failures and observers a test can switch on.
+class HookedFileService : public PosixFileService {
+ public:
+  std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override {
+    if (on_replace) on_replace();
+    if (replace_error) return replace_error;
+    return PosixFileService::ReplaceFile(name, bytes);
+  }
+  FileContents ReadWholeFile(const std::string& name) override {
+    if (read_error) return {{}, read_error};
+    return PosixFileService::ReadWholeFile(name);
+  }
+  std::function<void()> on_replace;
+  std::error_code replace_error;
+  std::error_code read_error;
+};
+
+class FixedDateService : public DateService {
+ public:
+  CivilDate Today() override { return today; }
+  CivilDate today{2026, 12, 22};
+};
+
+struct ProgramFixture {
+  explicit ProgramFixture(bool monochrome = false) : backend(monochrome), screen(backend) {}
+
+  // Runs the program in the temporary directory with the keys pushed so far.
+  int Run() {
+    ScopedCurrentDirectory inside(dir.path());
+    state.StartDir = dir.path().parent_path().string();
+    return RunProgram(screen, services, state);
+  }
+
+  void AddWorksheet(std::string_view name, std::string_view label) const;
+  std::string ListFile() const { return dir.ReadFile("List123.Txt"); }
+  bool ListFileExists() const;
+
+  static std::string Text(const CellGrid& cells, int column, int row, int count) {
+    return cells.RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
+  }
+  std::string Text(int column, int row, int count) const { return Text(screen.console.Cells(), column, row, count); }
+  // The screens shown at key reads whose row holds text at column.
+  int ScreensShowing(int column, int row, std::string_view text) const;
+
+  TempDir dir;
+  ScriptedBackend backend;
+  Screen screen;
+  HookedFileService files;
+  PosixDirectoryService directories;
+  FixedDateService dates;
+  RecordingPrinter printer;
+  Services services{files, directories, dates, printer};
+  RunState state;
+};
+
+}  // namespace kaldrex::testing
