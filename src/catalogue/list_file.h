@@ -1,0 +1,72 @@
+#pragma once
+// The list file: the catalogue as it lasts between runs, in the current
+// directory. One 78-column line per entry, then the directory line and the
+// date line, CR LF line ends, no end-of-file mark.
+//
+// Entry line columns (1-based):
+//   1-8    name without extension, blank-filled
+//   9      blank
+//   10-59  description, blank-filled to 50
+//   60-62  blanks
+//   63-70  date MM-DD-YY, right-aligned
+//   71-78  size, right-aligned, blanks in front
+//
+// Sizes: up to 99,999,999 bytes the size column holds the exact number of
+// bytes. A larger size is written as a whole number of units with a one-letter
+// suffix, in the smallest unit whose count fits seven digits: K (1024 bytes),
+// M (1024 K), G (1024 M), T (1024 G), the count rounded to the nearest unit
+// (for example 100,000,000 bytes is "  97656K"). The readers take such a field
+// back as count x unit, within half a unit of the size (under one part in
+// 19,000; the largest int64 values are rounded down instead, to stay readable);
+// the line stays 78 columns for every int64 size.
+// A negative size is written as 0.
+//
+// Descriptions: a carriage return, line feed or Ctrl-Z in a description is
+// written as a blank, so every entry stays one line when read back.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/worksheet_entry.h"
+#include "platform/file_service.h"
+
+namespace kaldrex {
+
+inline constexpr std::string_view kListFileName = "List123.Txt";
+inline constexpr std::size_t kEntryLineLength = 78;
+
+// The size in columns 71-78 of a list-file line, as many of them as the line
+// has: leading blanks skipped; plain digits, or digits and one unit suffix as
+// described above; 0 when nothing remains, when the rest is not wholly such a
+// number, or when it does not fit an int64.
+std::int64_t ParseSizeColumn(std::string_view line);
+
+// The 8 characters of the size column for size.
+std::string FormatSizeColumn(std::int64_t size);
+
+// One 78-column entry line, without its line end.
+std::string FormatEntryLine(const WorksheetEntry& entry);
+
+// The whole file: entry lines, directory line, date line, each ended by CR LF.
+std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
+                           std::string_view today_text);
+
+// Replaces the list file in the current directory atomically; the previous
+// file stays whole when this fails.
+std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
+                              std::string_view catalogue_dir, std::string_view today_text);
+
+// The entries of list-file bytes: every line but the last two. Name is the
+// text of columns 1-8 up to the first blank followed by ".WK1"; Description is
+// columns 10-59 as read, trailing blanks kept; Date columns 63-70; Size by
+// ParseSizeColumn. IsNew is false and RealName empty.
+std::vector<WorksheetEntry> ParseListFile(std::string_view bytes);
+
+// The entries of the list file in the current directory; none when it cannot
+// be read.
+std::vector<WorksheetEntry> ReadListFile(FileService& files);
+
+}  // namespace kaldrex

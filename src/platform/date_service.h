@@ -1,0 +1,20 @@
+#pragma once
+// Today's date, in local time.
+
+namespace kaldrex {
+
+struct CivilDate {
+  int year = 0;
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
+
+  friend bool operator==(const CivilDate&, const CivilDate&) = default;
+};
+
+class DateService {
+ public:
+  virtual ~DateService() = default;
+  virtual CivilDate Today() = 0;
+};
+
+}  // namespace kaldrex

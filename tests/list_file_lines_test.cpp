@@ -1,0 +1,45 @@
+#include "catalogue/list_file_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kaldrex {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct SplitCase {
+  const char* label;
+  std::string bytes;
+  Lines expected;
+};
+
+TEST(SplitListLines, LineEndsAndEndOfFileMark) {
+  const std::vector<SplitCase> cases = {
+      {"empty", "", {}},
+      {"no line end", "a", {"a"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"LF only", "a\nb\n", {"a", "b"}},
+      {"CR only", "a\rb\r", {"a", "b"}},
+      {"empty lines", "a\r\n\r\n\nb", {"a", "", "", "b"}},
+      {"LF then CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR", "a\r\rb", {"a", "", "b"}},
+      {"lone line end", "\r\n", {""}},
+      {"Ctrl-Z ends the data", "a\r\nb\x1A\r\nc\r\n", {"a", "b"}},
+      {"Ctrl-Z first", "\x1A" "a\r\n", {}},
+      {"bytes above 0x7F and NUL kept", std::string("\xB3\0x", 3) + "\r\n", {std::string("\xB3\0x", 3)}},
+  };
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitListLines(c.bytes), c.expected) << c.label;
+}
+
+TEST(SplitListLines, KeepsTheFirstCharactersOfLongLines) {
+  const std::string long_line = std::string(80, 'x') + "TAIL";
+  EXPECT_EQ(SplitListLines(long_line + "\r\nnext\r\n"), (Lines{std::string(80, 'x'), "next"}));
+  EXPECT_EQ(SplitListLines(std::string(80, 'y')), (Lines{std::string(80, 'y')}));
+  EXPECT_EQ(SplitListLines("abcdefgh\nij", 3), (Lines{"abc", "ij"}));
+}
+
+}  // namespace
+}  // namespace kaldrex

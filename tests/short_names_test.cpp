@@ -1,0 +1,158 @@
+#include "catalogue/short_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/alias_shape.h"
+
+namespace kaldrex {
+namespace {
+
+std::string AliasOf(const std::string& real_name) { return AssignShortNames({real_name})[0]; }
+
+std::map<std::string, std::string> Assign(const std::vector<std::string>& real_names) {
+  const std::vector<std::string> names = AssignShortNames(real_names);
+  std::map<std::string, std::string> by_real;
+  for (std::size_t i = 0; i < names.size(); ++i) by_real[real_names[i]] = names[i];
+  return by_real;
+}
+
+using testing::IsAlias;
+
+// A catalogue name is an 8.3 name already in upper case.
+bool IsShortName(const std::string& name) { return FitsShortName(name) && UpperCaseName(name) == name; }
+
+TEST(ShortNames, NamesThatFitAreUpperCased) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"budget.wk1", "BUDGET.WK1"}, {"Mixed.Wk1", "MIXED.WK1"},     {"ABCDEFGH.WK1", "ABCDEFGH.WK1"},
+      {"a.wk1", "A.WK1"},           {"$(x)~1.wk1", "$(X)~1.WK1"},   {"noext", "NOEXT"},
+      {"v2-final.wk1", "V2-FINAL.WK1"},
+  };
+  for (const auto& [real, expected] : cases) {
+    EXPECT_TRUE(FitsShortName(real)) << real;
+    EXPECT_EQ(AliasOf(real), expected) << real;
+  }
+}
+
+TEST(ShortNames, NamesThatDoNotFitGetAStableAlias) {
+  struct Case {
+    std::string real;
+    std::string prefix;
+    std::string extension;
+  };
+  const std::vector<Case> cases = {
+      {"quarterly.wk1", "QUART", ".WK1"},     // stem over 8
+      {"my budget.wk1", "MYBUD", ".WK1"},     // blank
+      {"a.b.wk1", "AB", ".WK1"},              // second dot
+      {"a+b=c.wk1", "A_B_C", ".WK1"},         // forbidden characters
+      {"tab\there.wk1", "TAB_H", ".WK1"},     // control byte
+      {"\xC3\xBC" "ber.wk1", "__BER", ".WK1"},  // bytes above 0x7F
+      {"...wk1", "", ".WK1"},                 // nothing left of the stem
+      {"spat-sym-us.wk1", "SPAT-", ".WK1"},
+      {"name.longext", "NAME", ".LON"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(FitsShortName(c.real)) << c.real;
+    const std::string alias = AliasOf(c.real);
+    EXPECT_TRUE(IsAlias(alias, c.prefix, c.extension)) << c.real << " -> " << alias;
+    // The same among other names that do not collide with it.
+    EXPECT_EQ(Assign({"zeta.wk1", c.real, "other long name.wk1"})[c.real], alias) << c.real;
+  }
+}
+
+TEST(ShortNames, CaseCollisionsGiveThePlainNameOnce) {
+  {
+    const auto names = Assign({"Budget.wk1", "BUDGET.WK1", "budget.wk1"});
+    EXPECT_EQ(names.at("BUDGET.WK1"), "BUDGET.WK1");  // already upper case
+    EXPECT_TRUE(IsAlias(names.at("Budget.wk1"), "BUDGE", ".WK1"));
+    EXPECT_TRUE(IsAlias(names.at("budget.wk1"), "BUDGE", ".WK1"));
+    EXPECT_NE(names.at("Budget.wk1"), names.at("budget.wk1"));
+  }
+  {
+    const auto names = Assign({"budget.wk1", "Budget.wk1"});
+    EXPECT_EQ(names.at("Budget.wk1"), "BUDGET.WK1");  // byte-wise smallest
+    EXPECT_NE(names.at("budget.wk1"), "BUDGET.WK1");
+  }
+}
+
+// Each alias made into some file's plain name pushes the alias one step on.
+TEST(ShortNames, AliasesAvoidPlainNamesUpToTheLastStep) {
+  const std::string real = "quarterly report.wk1";
+  std::vector<std::string> names = {real};
+  std::set<std::string> seen;
+  for (int step = 0; step < 8; ++step) {
+    const std::string alias = Assign(names)[real];
+    SCOPED_TRACE(alias);
+    EXPECT_TRUE(IsShortName(alias));
+    EXPECT_TRUE(seen.insert(alias).second);
+    const std::size_t digits = alias.size() - alias.rfind('~') - 1 - 4;  // less ".WK1"
+    EXPECT_EQ(digits, std::min(2 + step, 7));
+    std::string plain = alias;
+    std::transform(plain.begin(), plain.end(), plain.begin(), [](char c) { return std::tolower(c); });
+    names.push_back(plain);  // a file whose plain name is that alias
+    EXPECT_EQ(Assign(names)[plain], alias);
+  }
+}
+
+TEST(ShortNames, CollidingAliasesAllMoveOnWhateverTheOrder) {
+  // Two long names with the same first alias.
+  std::map<std::string, std::string> first_owner;
+  std::string a, b;
+  for (int i = 0; a.empty(); ++i) {
+    const std::string real = "quarterly_" + std::to_string(i) + ".wk1";
+    const auto [it, inserted] = first_owner.try_emplace(AliasOf(real), real);
+    if (!inserted) a = it->second, b = real;
+  }
+  const std::string contested = AliasOf(a);
+  std::vector<std::string> names = {a, "x.wk1", b, "long name number three.wk1"};
+  const auto assigned = Assign(names);
+  EXPECT_NE(assigned.at(a), contested);
+  EXPECT_NE(assigned.at(b), contested);
+  EXPECT_NE(assigned.at(a), assigned.at(b));
+  std::reverse(names.begin(), names.end());
+  EXPECT_EQ(Assign(names), assigned);
+}
+
+TEST(ShortNames, RandomDirectoriesGiveDistinctOrderFreeNames) {
+  std::mt19937 random(1234);
+  const std::string letters = "aAbB. ~+1";
+  for (int round = 0; round < 200; ++round) {
+    std::set<std::string> real_set;
+    const int count = std::uniform_int_distribution<int>(1, 60)(random);
+    while (static_cast<int>(real_set.size()) < count) {
+      std::string stem;
+      const int length = std::uniform_int_distribution<int>(1, 11)(random);
+      for (int i = 0; i < length; ++i)
+        stem += letters[std::uniform_int_distribution<std::size_t>(0, letters.size() - 1)(random)];
+      real_set.insert(stem + (random() % 2 ? ".wk1" : ".WK1"));
+    }
+    std::vector<std::string> real(real_set.begin(), real_set.end());
+    std::shuffle(real.begin(), real.end(), random);
+    const std::vector<std::string> names = AssignShortNames(real);
+    ASSERT_EQ(names.size(), real.size());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    std::map<std::string, int> plain_count;
+    for (const std::string& r : real)
+      if (FitsShortName(r)) ++plain_count[UpperCaseName(r)];
+    for (std::size_t i = 0; i < real.size(); ++i) {
+      ASSERT_TRUE(IsShortName(names[i])) << real[i] << " -> " << names[i];
+      EXPECT_EQ(names[i].substr(names[i].size() - 4), ".WK1");
+      if (FitsShortName(real[i]) && plain_count[UpperCaseName(real[i])] == 1) {
+        EXPECT_EQ(names[i], UpperCaseName(real[i]));
+      }
+    }
+    const auto assigned = Assign(real);
+    std::shuffle(real.begin(), real.end(), random);
+    ASSERT_EQ(Assign(real), assigned);
+  }
+}
+
+}  // namespace
+}  // namespace kaldrex

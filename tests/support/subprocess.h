@@ -1,0 +1,23 @@
+#pragma once
+// Runs the real program as a child process and collects what it wrote.
+
+#include <string>
+#include <vector>
+
+namespace kaldrex::testing {
+
+struct ProcessResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::string directory;         // working directory of the child; empty: ours
+  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
+};
+
+// Runs the program binary with arguments; stdin is /dev/null.
+ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const ProcessOptions& options = {});
+
+}  // namespace kaldrex::testing
