@@ -1,0 +1,170 @@
+#include "browser/browse_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "browser/catalogue_report.h"
+#include "browser/status_bar.h"
+#include "browser/version_window.h"
+#include "catalogue/list_file.h"
+#include "catalogue/list_file_lines.h"
+#include "platform/console_backend.h"
+
+namespace kaldrex {
+
+namespace {
+
+constexpr int kEscape = 27;
+
+struct BrowseKey {
+  int code = 0;
+  bool extended = false;  // code is a scan code
+};
+
+// Letters are taken in upper case; an extended key's scan code is left as it
+// is, so Down (80) is never read as a P.
+BrowseKey ReadBrowseKey(Console& console) {
+  const int key = console.WaitKey();
+  if (key == 0) return {console.WaitKey(), true};
+  return {key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key, false};
+}
+
+bool IsMovementKey(const BrowseKey& key) {
+  return key.extended && (key.code == scan::kUp || key.code == scan::kDown || key.code == scan::kPageUp ||
+                          key.code == scan::kPageDown);
+}
+
+// Shows catalogue line number (from 1) in its row, blank-filled to the shown
+// width so that a shorter line leaves nothing of the one it replaces.
+void ShowCatalogueLine(Screen& screen, const BrowseState& state, int row, int number) {
+  std::string shown = state.BrowseLines[static_cast<std::size_t>(number - 1)];
+  shown.resize(kShownLineLength, ' ');
+  screen.video.PutString(1, row, kCatalogueLineAttr, shown);
+}
+
+// Keys both views share. True when the key was one of them.
+bool HandleCommonKey(Screen& screen, Printer& printer, const BrowseState& state, const BrowseKey& key,
+                     int& command) {
+  if (key.extended) return false;
+  switch (key.code) {
+    case kEscape:
+      command = kCommandQuit;
+      return true;
+    case 'U':
+      command = kCommandUpdate;
+      return true;
+    case 'P':
+      PrintCatalogue(screen, state, printer);
+      return true;
+    case 'V':
+      ShowVersion(screen);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RunOnePageView(Screen& screen, Printer& printer, BrowseState& state, int& command) {
+  for (int number = 1; number <= state.BrowseCount; ++number) ShowCatalogueLine(screen, state, number, number);
+  while (command == kCommandNone) {
+    const BrowseKey key = ReadBrowseKey(screen.console);
+    if (HandleCommonKey(screen, printer, state, key, command)) continue;
+    if (!key.extended && key.code == 'S') {
+      screen.video.Beep(1);
+    } else if (IsMovementKey(key)) {
+      screen.video.Beep(2);
+    }
+  }
+}
+
+void RunScrollingView(Screen& screen, Printer& printer, BrowseState& state, int& command) {
+  const int last_top = state.BrowseCount - state.PageSize + 1;
+  state.TopLine = 1;
+  DrawPage(screen, state, state.TopLine);
+  while (command == kCommandNone) {
+    const BrowseKey key = ReadBrowseKey(screen.console);
+    if (HandleCommonKey(screen, printer, state, key, command) || !key.extended) continue;
+    int top = state.TopLine;
+    switch (key.code) {
+      case scan::kDown:
+        if (top < last_top) ++top;
+        break;
+      case scan::kUp:
+        if (top > 1) --top;
+        break;
+      case scan::kPageDown:
+        top = std::min(top + state.PageSize, last_top);
+        break;
+      case scan::kPageUp:
+        top = std::max(top - state.PageSize, 1);
+        break;
+      default:
+        continue;
+    }
+    // Line moves at a limit change nothing; page moves always redraw.
+    if (top == state.TopLine && (key.code == scan::kDown || key.code == scan::kUp)) continue;
+    state.TopLine = top;
+    DrawPage(screen, state, state.TopLine);
+  }
+}
+
+}  // namespace
+
+BrowseState LoadBrowseState(std::string_view list_file_bytes) {
+  BrowseState state;
+  state.BrowseLines = SplitListLines(list_file_bytes, kListLineLength);
+  for (const std::string& line : state.BrowseLines)
+    state.TotalK += static_cast<double>(ParseSizeColumn(line)) / 1024.0;
+  const std::size_t count = state.BrowseLines.size();
+  if (count >= 2) state.ListDirText = state.BrowseLines[count - 2].substr(0, kDirTextLength);
+  if (count >= 1) state.ListDateText = state.BrowseLines[count - 1].substr(0, kDateTextLength);
+  state.BrowseCount = static_cast<int>(count >= 2 ? count - 2 : 0);
+  return state;
+}
+
+void Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& state, int& list_missing,
+            int& command) {
+  command = kCommandNone;
+  list_missing = 0;
+  Video& video = screen.video;
+  screen.console.ClearTextWindow();
+
+  const std::string blank_row(kScreenColumns, ' ');
+  state.BarAttr = video.IsMonochrome() ? kBarMonochrome : kBarFillColour;
+  video.PutString(0, 0, state.BarAttr, blank_row);
+  video.PutString(0, kScreenRows - 1, state.BarAttr, blank_row);
+  DrawStatusBar(screen, state);
+
+  screen.windows.OpenWindow(1, 2, kScreenColumns, kScreenRows - 1, 14, 0, 0);
+  screen.console.ClearTextWindow();
+
+  // A file that opens but cannot be read is as good as missing.
+  const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
+  const std::uint8_t bar_attr = state.BarAttr;
+  if (contents.error) {
+    state = BrowseState{};
+    state.BarAttr = bar_attr;
+    list_missing = 1;
+    return;
+  }
+  state = LoadBrowseState(contents.bytes);
+
+  state.BarAttr = BarTextAttribute(screen);
+  video.PutString(6, 0, state.BarAttr, state.ListDirText);
+  video.PutString(72, 0, state.BarAttr, state.ListDateText);
+
+  if (state.BrowseCount <= state.PageSize) {
+    RunOnePageView(screen, printer, state, command);
+  } else {
+    RunScrollingView(screen, printer, state, command);
+  }
+}
+
+void DrawPage(Screen& screen, const BrowseState& state, int first) {
+  for (int row = 1; row <= state.PageSize; ++row) {
+    const int number = first + row - 1;
+    if (number >= 1 && number <= state.BrowseCount) ShowCatalogueLine(screen, state, row, number);
+  }
+}
+
+}  // namespace kaldrex

@@ -1,0 +1,138 @@
+#include "browser/catalogue_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "screen/notice.h"
+
+namespace kaldrex {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kRuleLength = 80;
+constexpr int kLastCatalogueRow = 4 + kCatalogueLinesPerSheet;  // 60
+constexpr std::size_t kNoticeWidth = 60;
+
+std::string RightAligned(std::string digits, std::size_t width) {
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
+// The total in whole K, an exact half rounding up. Printed from the double
+// itself, so no total is too large to show.
+std::string RoundedKilobytes(double total_k) {
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0f", std::floor(total_k + 0.5));
+  return digits;
+}
+
+class ReportWriter {
+ public:
+  explicit ReportWriter(const BrowseState& state) : state_(state) {}
+
+  std::string Write() {
+    const std::size_t count = static_cast<std::size_t>(std::max(state_.BrowseCount, 0));
+    const std::size_t sheets = std::max<std::size_t>(1, (count + kCatalogueLinesPerSheet - 1) / kCatalogueLinesPerSheet);
+    out_.reserve(sheets * (kSheetLines * 2 + 4 * 82 + kCatalogueLinesPerSheet * 81));
+
+    Header();
+    for (std::size_t i = 0; i < count; ++i) {
+      ++print_line_;
+      Line(" " + state_.BrowseLines[i]);
+      if (print_line_ == kLastCatalogueRow) {
+        Line("");
+        Line(std::string(kRuleLength, '='));
+        print_line_ += 2;
+        if (i + 1 < count) {
+          FillSheet();
+          Header();
+        }
+      }
+    }
+    FillSheet();
+    return std::move(out_);
+  }
+
+ private:
+  void Line(std::string_view text) {
+    out_ += text;
+    out_ += kLineEnd;
+  }
+  void Header() {
+    print_line_ = 0;
+    Line("");
+    Line("DIR.........:  " + state_.ListDirText);
+    Line(FormatSummaryLine(state_));
+    Line(std::string(kRuleLength, '='));
+    print_line_ += 4;
+  }
+  void FillSheet() {
+    for (; print_line_ < kSheetLines; ++print_line_) Line("");
+  }
+
+  const BrowseState& state_;
+  std::string out_;
+  int print_line_ = 0;
+};
+
+// Splits text at blanks into lines of at most width characters (a longer word
+// is cut), so that a long reason is shown whole.
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  const auto finish_line = [&] {
+    if (!line.empty()) lines.push_back(std::exchange(line, {}));
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    std::string_view word = text.substr(pos, text.find(' ', pos) - pos);
+    pos += word.size();
+    if (!line.empty() && line.size() + 1 + word.size() > width) finish_line();
+    while (word.size() > width) {
+      finish_line();
+      lines.emplace_back(word.substr(0, width));
+      word.remove_prefix(width);
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  finish_line();
+  return lines;
+}
+
+}  // namespace
+
+std::string FormatSummaryLine(const BrowseState& state) {
+  return "LAST UPDATED:  " + state.ListDateText + std::string(34, ' ') + "FILES: " +
+         RightAligned(std::to_string(std::max(state.BrowseCount, 0)), 3) + " BYTES: " +
+         RightAligned(RoundedKilobytes(state.TotalK), 4) + "K";
+}
+
+std::string FormatCatalogueReport(const BrowseState& state) { return ReportWriter(state).Write(); }
+
+void PrintCatalogue(Screen& screen, const BrowseState& state, Printer& printer) {
+  screen.windows.OpenWindow(25, 7, 55, 11, 14, 0, 4);
+  screen.windows.WindowTitle(" VORDA ");
+  screen.console.MoveCursor(4, 2);
+  screen.console.Write("Now Printing Directory");
+  screen.console.Present();  // a spooler job can take a moment: show the window now
+
+  const std::optional<std::string> failure = printer.Print(FormatCatalogueReport(state));
+  screen.windows.CloseWindow();
+  if (!failure) return;
+
+  std::vector<std::string> lines{"The catalogue was not printed:"};
+  for (std::string& line : WrapWords(*failure, kNoticeWidth)) lines.push_back(std::move(line));
+  ShowNotice(screen, " PRINTING FAILED ", lines);
+}
+
+}  // namespace kaldrex

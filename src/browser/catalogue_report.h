@@ -1,0 +1,34 @@
+#pragma once
+// The printed catalogue: every catalogue line the latest Browse loaded, on
+// sheets of 66 lines without form feeds, each sheet under a four-line header
+// (directory, date of the last update, number of lines, total size in K).
+// Every line ends with CR LF.
+//
+// Sheet: 1 empty, 2 "DIR.........:  " and the directory, 3 the summary line,
+// 4 a rule of 80 "=", 5-60 up to 56 catalogue lines (a blank in front of
+// each), then on a full sheet only an empty line and a rule, then empty lines
+// to 66.
+
+#include <string>
+
+#include "browser/browse_state.h"
+#include "platform/printer.h"
+#include "screen/screen.h"
+
+namespace kaldrex {
+
+inline constexpr int kSheetLines = 66;
+inline constexpr int kCatalogueLinesPerSheet = 56;
+
+// "LAST UPDATED:  " date, blanks, "FILES: " count in 3, " BYTES: " the total
+// rounded half up in 4, "K"; a wider number widens the line.
+std::string FormatSummaryLine(const BrowseState& state);
+
+// The whole report, byte for byte.
+std::string FormatCatalogueReport(const BrowseState& state);
+
+// Shows "Now Printing Directory" while the report goes to the printer as one
+// job; when the printer fails, a notice after that window closed says why.
+void PrintCatalogue(Screen& screen, const BrowseState& state, Printer& printer);
+
+}  // namespace kaldrex

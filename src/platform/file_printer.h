@@ -1,0 +1,37 @@
+#pragma once
+// A printer that appends every report to one file, opened (and created when
+// missing) at start-up and kept open for the run.
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/printer.h"
+
+namespace kaldrex {
+
+class FilePrinter;
+
+struct FilePrinterOpening {
+  std::unique_ptr<FilePrinter> printer;  // null when the file could not be opened
+  std::string error;                     // why, when it could not
+};
+
+class FilePrinter : public Printer {
+ public:
+  static FilePrinterOpening Open(const std::string& path);
+
+  FilePrinter(const FilePrinter&) = delete;
+  FilePrinter& operator=(const FilePrinter&) = delete;
+  ~FilePrinter() override;
+
+  std::optional<std::string> Print(std::string_view report) override;
+
+ private:
+  FilePrinter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace kaldrex

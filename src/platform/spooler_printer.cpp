@@ -1,0 +1,166 @@
+#include "platform/spooler_printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+extern char** environ;
+
+namespace kaldrex {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TemporaryFile = std::unique_ptr<std::FILE, FileCloser>;
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+// Writes all of bytes to fd. A reader that has gone must give EPIPE here, not
+// end the program, so SIGPIPE is held back while writing; one it raised is
+// taken away again before the old mask comes back. Returns 0 or an errno.
+int WriteWithoutSigpipe(int fd, std::string_view bytes) {
+  sigset_t pipe_signal, previous, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+
+  int error = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+
+  if (error == EPIPE && !was_pending) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
+}
+
+// The first line the spooler wrote to its error output, control bytes blanked.
+std::string FirstErrorLine(std::FILE* errors) {
+  if (errors == nullptr) return {};
+  char buffer[160];
+  const ssize_t n = ::pread(fileno(errors), buffer, sizeof buffer, 0);
+  if (n <= 0) return {};
+  std::string line(buffer, static_cast<std::size_t>(n));
+  line = line.substr(0, line.find('\n'));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  const std::size_t last = line.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : line.substr(0, last + 1);
+}
+
+}  // namespace
+
+SpoolerPrinter::SpoolerPrinter(std::vector<std::string> command) : command_(std::move(command)) {
+  if (command_.empty()) command_.emplace_back("lp");
+}
+
+std::optional<std::string> SpoolerPrinter::Print(std::string_view report) {
+  const std::string& name = command_.front();
+  int job_input[2];
+  if (::pipe2(job_input, O_CLOEXEC) != 0) return "cannot start " + name + ": " + std::strerror(errno);
+
+  const TemporaryFile errors(std::tmpfile());
+  if (errors) ::fcntl(fileno(errors.get()), F_SETFD, FD_CLOEXEC);  // the child gets it as fd 2 only
+  SpawnActions actions;
+  ::posix_spawn_file_actions_adddup2(actions.get(), job_input[0], STDIN_FILENO);
+  ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (errors) {
+    ::posix_spawn_file_actions_adddup2(actions.get(), fileno(errors.get()), STDERR_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+
+  // The spooler starts with the usual signal handling, whatever this program changed.
+  SpawnAttributes attributes;
+  sigset_t none, pipe_signal;
+  sigemptyset(&none);
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  ::posix_spawnattr_setsigmask(attributes.get(), &none);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &pipe_signal);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  std::vector<std::string> arguments = command_;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawn_error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
+  ::close(job_input[0]);
+  if (spawn_error != 0) {
+    ::close(job_input[1]);
+    if (spawn_error == ENOENT) return "no print spooler (" + name + ") found";
+    return "cannot start " + name + ": " + std::strerror(spawn_error);
+  }
+
+  const int write_error = WriteWithoutSigpipe(job_input[1], report);
+  ::close(job_input[1]);  // the end of the job
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return "cannot learn how " + name + " ended: " + std::strerror(errno);
+  }
+
+  std::string reason;
+  if (WIFSIGNALED(status)) {
+    reason = name + " was ended by signal " + std::to_string(WTERMSIG(status));
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    reason = name + " exited with status " + std::to_string(WEXITSTATUS(status));
+  } else if (write_error == EPIPE) {
+    return name + " stopped reading the report before its end";
+  } else if (write_error != 0) {
+    return "cannot send the report to " + name + ": " + std::strerror(write_error);
+  } else {
+    return std::nullopt;
+  }
+  if (const std::string said = FirstErrorLine(errors.get()); !said.empty()) reason += ": " + said;
+  return reason;
+}
+
+}  // namespace kaldrex

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/browse_screen.h"
+#include "platform/posix_file_service.h"
+#include "support/list_fixture.h"
+#include "support/recording_printer.h"
+#include "support/screen_trace_backend.h"
+#include "support/temp_dir.h"
+
+namespace kaldrex {
+namespace {
+
+using testing::GeneratedLineNumber;
+using testing::GeneratedListFile;
+using testing::GeneratedListLine;
+using testing::ListFileBytes;
+
+constexpr KeyPress kEsc{27, 0};
+constexpr KeyPress kUp{0, scan::kUp};
+constexpr KeyPress kDown{0, scan::kDown};
+constexpr KeyPress kPgUp{0, scan::kPageUp};
+constexpr KeyPress kPgDn{0, scan::kPageDown};
+constexpr KeyPress Key(char c) { return {static_cast<std::uint8_t>(c), 0}; }
+
+// One Browse call in a temporary catalogued directory, with the screen set up
+// as the program sets it up.
+struct BrowseRun {
+  explicit BrowseRun(bool monochrome = false) : backend(monochrome), screen(backend) {
+    screen.windows.InitWindows(14, 0);
+  }
+  void WriteList(std::string_view bytes) { dir.WriteFile("List123.Txt", bytes); }
+  void Push(const std::vector<KeyPress>& keys) {
+    for (const KeyPress& key : keys) {
+      if (key.character == 0) {
+        backend.PushExtended(key.scan);
+      } else {
+        backend.PushKey(key.character);
+      }
+    }
+  }
+  void Run(const std::vector<KeyPress>& keys) {
+    Push(keys);
+    Browse(screen, files, printer, state, list_missing, command);
+  }
+  const CellGrid& Cells() const { return screen.console.Cells(); }
+
+  testing::TempDir dir;
+  testing::ScopedCurrentDirectory cwd{dir.path()};
+  testing::ScreenTraceBackend backend;
+  Screen screen;
+  PosixFileService files;
+  testing::RecordingPrinter printer;
+  BrowseState state;
+  int list_missing = -1;
+  int command = -1;
+};
+
+// Rows 1-23 of cells show catalogue lines top, top + 1, ... (each from column 1).
+void ExpectPageFrom(const CellGrid& cells, int top, const std::string& context) {
+  for (int row = 1; row <= 23; ++row)
+    ASSERT_EQ(GeneratedLineNumber(cells.RowText(row)), top + row - 1) << context << ", row " << row;
+}
+
+std::string Describe(const std::vector<KeyPress>& keys, std::size_t upto) {
+  std::string text;
+  for (std::size_t i = 0; i < upto; ++i)
+    text += keys[i].character ? std::string(1, static_cast<char>(keys[i].character)) : "<" + std::to_string(keys[i].scan) + ">";
+  return text;
+}
+
+TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
+  std::vector<KeyPress> to_the_end(13, kPgDn);
+  to_the_end.insert(to_the_end.end(), {kDown, kUp});
+  std::vector<int> tops_to_the_end{1};
+  for (int k = 1; k <= 12; ++k) tops_to_the_end.push_back(1 + 23 * k);
+  tops_to_the_end.insert(tops_to_the_end.end(), {278, 278, 277});
+
+  const struct {
+    int count;
+    std::vector<KeyPress> keys;
+    std::vector<int> tops;  // line in row 1 at the start and after each key
+  } cases[] = {
+      {24, {kDown, kDown, kPgUp, kPgDn, kUp, kUp}, {1, 2, 2, 1, 2, 1, 1}},
+      {100, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kUp, kPgUp, kDown}, {1, 24, 47, 70, 78, 78, 77, 54, 55}},
+      {70, {kPgDn, kPgDn, kPgDn, kUp, kPgUp, kPgUp, kPgUp}, {1, 24, 47, 48, 47, 24, 1, 1}},
+      {70, {Key('S'), Key('s'), Key('x'), {0, scan::kLeft}, kDown}, {1, 1, 1, 1, 1, 2}},
+      {300, to_the_end, tops_to_the_end},
+  };
+  for (const auto& c : cases) {
+    BrowseRun run;
+    run.WriteList(GeneratedListFile(c.count));
+    std::vector<KeyPress> keys = c.keys;
+    keys.push_back(kEsc);
+    run.Run(keys);
+
+    EXPECT_EQ(run.state.BrowseCount, c.count);
+    EXPECT_EQ(run.command, kCommandQuit);
+    EXPECT_EQ(run.list_missing, 0);
+    ASSERT_EQ(run.backend.key_screens.size(), c.tops.size());
+    for (std::size_t i = 0; i < c.tops.size(); ++i)
+      ExpectPageFrom(run.backend.key_screens[i], c.tops[i], std::to_string(c.count) + " lines after " + Describe(c.keys, i));
+    EXPECT_EQ(run.state.TopLine, c.tops.back());
+    EXPECT_EQ(run.backend.BeepCount(), 0) << c.count << " lines";
+  }
+}
+
+TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
+  const struct {
+    KeyPress key;
+    int beeps;
+  } keys[] = {{Key('S'), 1}, {Key('s'), 1}, {kUp, 2}, {kDown, 2}, {kPgUp, 2}, {kPgDn, 2},
+              {Key('X'), 0}, {{0, scan::kLeft}, 0}, {{0, 'S'}, 0}};
+  for (int count : {0, 1, 23}) {
+    for (const auto& k : keys) {
+      BrowseRun run;
+      run.WriteList(GeneratedListFile(count));
+      run.Run({k.key, kEsc});
+      const std::string context = std::to_string(count) + " lines, key " + Describe({k.key}, 1);
+      EXPECT_EQ(run.backend.BeepCount(), k.beeps) << context;
+      EXPECT_EQ(run.command, kCommandQuit) << context;
+      EXPECT_EQ(run.Cells(), run.backend.key_screens.front()) << context << ": the page moved";
+      for (int row = 1; row <= 23; ++row) {
+        const std::string text = run.Cells().RowText(row);
+        if (row <= count) {
+          EXPECT_EQ(text, " " + GeneratedListLine(row) + " ") << context;
+        } else {
+          EXPECT_EQ(text, std::string(80, ' ')) << context << ", row " << row;
+        }
+        EXPECT_EQ(run.Cells().at(40, row).attribute, 14) << context;
+      }
+    }
+  }
+}
+
+TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
+  for (int count : {5, 50}) {
+    const struct {
+      std::vector<KeyPress> keys;
+      int command;
+      std::size_t jobs;
+      std::int64_t elapsed_ms;
+    } cases[] = {
+        {{Key('u')}, kCommandUpdate, 0, 0},
+        {{Key('U')}, kCommandUpdate, 0, 0},
+        {{Key('p'), Key('P'), kEsc}, kCommandQuit, 2, 0},
+        {{Key('v'), kEsc}, kCommandQuit, 0, 2000},
+        // Scan codes that read as letters or ESC are not those keys.
+        {{{0, 'U'}, {0, 'V'}, {0, 27}, kEsc}, kCommandQuit, 0, 0},
+    };
+    for (const auto& c : cases) {
+      BrowseRun run;
+      run.WriteList(GeneratedListFile(count));
+      run.Run(c.keys);
+      const std::string context = std::to_string(count) + " lines, keys " + Describe(c.keys, c.keys.size());
+      EXPECT_EQ(run.command, c.command) << context;
+      EXPECT_EQ(run.printer.jobs.size(), c.jobs) << context;
+      EXPECT_EQ(run.backend.NowMs(), c.elapsed_ms) << context;
+      EXPECT_EQ(run.backend.KeysLeft(), 0u) << context;
+      EXPECT_EQ(run.screen.windows.Depth(), 1) << context << ": the browse window stays open";
+    }
+  }
+}
+
+TEST(BrowseScreenTest, VersionWindowTwiceInARowShowsTwoSecondsEachAndGivesTheScreenBack) {
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(30));
+  run.Run({Key('V'), Key('v'), kEsc});
+
+  ASSERT_EQ(run.backend.pauses.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const testing::ShownPause& pause = run.backend.pauses[i];
+    EXPECT_EQ(pause.at_ms, static_cast<std::int64_t>(2000 * i));
+    EXPECT_EQ(pause.length_ms, 2000);
+    const CellGrid& cells = pause.cells;
+    // Frame of style 4 from column 24, row 6 to column 54, row 11 (0-based).
+    EXPECT_EQ(cells.RowText(6).substr(35, 9), " KALDREX ");
+    EXPECT_EQ(cells.RowText(8).substr(25, 29), "    Version Number 1.2       ");
+    EXPECT_EQ(cells.RowText(9).substr(25, 29), "  Kaldrex Team  Ely, Minn    ");
+    EXPECT_EQ(cells.RowText(12), run.backend.key_screens[0].RowText(12)) << "nothing below the window changes";
+    for (int row = 6; row <= 11; ++row) {
+      EXPECT_EQ(cells.at(24, row).attribute, 14);
+      EXPECT_EQ(cells.at(54, row).attribute, 14);
+      EXPECT_NE(cells.at(24, row).character, ' ') << "frame at row " << row;
+    }
+  }
+  ASSERT_EQ(run.backend.key_screens.size(), 3u);
+  EXPECT_EQ(run.backend.key_screens[1], run.backend.key_screens[0]);
+  EXPECT_EQ(run.backend.key_screens[2], run.backend.key_screens[0]);
+  EXPECT_EQ(run.screen.windows.Depth(), 1);
+  EXPECT_EQ(run.screen.console.Window(), (TextWindow{1, 2, 80, 24}));
+}
+
+// Expected bar row: text, and for each cell 't' (a label or bar text) or 'f' (blank fill).
+struct BarRow {
+  std::string text, kinds;
+};
+
+BarRow TopBar(std::string_view dir, std::string_view date) {
+  BarRow bar{std::string(80, ' '), std::string(80, 'f')};
+  const auto put = [&](std::size_t column, std::string_view text) {
+    bar.text.replace(column, text.size(), text);
+    bar.kinds.replace(column, text.size(), std::string(text.size(), 't'));
+  };
+  put(0, "Dir:");
+  put(63, "Updated:");
+  put(6, dir);
+  put(72, date);
+  return bar;
+}
+
+BarRow BottomBar() {
+  return {"Move: \x18 \x19 Pg Dn Pg Up" + std::string(28, ' ') + "  (P)rint  (U)pdate  ESC = Quit",
+          "tttttftftftttttfttttt" + std::string(28, 'f') + std::string(31, 't')};
+}
+
+void ExpectBar(const CellGrid& cells, int row, const BarRow& bar, std::uint8_t fill, std::uint8_t text,
+               const std::string& context) {
+  ASSERT_EQ(bar.text.size(), 80u);
+  ASSERT_EQ(bar.kinds.size(), 80u);
+  EXPECT_EQ(cells.RowText(row), bar.text) << context;
+  for (int column = 0; column < 80; ++column)
+    EXPECT_EQ(cells.at(column, row).attribute, bar.kinds[static_cast<std::size_t>(column)] == 't' ? text : fill)
+        << context << ", row " << row << " column " << column;
+}
+
+TEST(BrowseScreenTest, BarsCellForCellOnMonochromeAndColourDisplays) {
+  const struct {
+    bool monochrome;
+    std::uint8_t fill, text;
+  } displays[] = {{true, 120, 120}, {false, 18, 31}};
+  for (const auto& d : displays) {
+    const std::string context = d.monochrome ? "monochrome" : "colour";
+    BrowseRun run(d.monochrome);
+    run.WriteList(GeneratedListFile(3));
+    run.Run({kEsc});
+    ExpectBar(run.Cells(), 0, TopBar(testing::kFixtureDir, testing::kFixtureDate), d.fill, d.text, context);
+    ExpectBar(run.Cells(), 24, BottomBar(), d.fill, d.text, context);
+    EXPECT_EQ(run.state.BarAttr, d.text) << context;
+    EXPECT_EQ(run.Cells().at(1, 1).attribute, 14) << context;
+  }
+}
+
+TEST(BrowseScreenTest, MissingOrUnreadableListFileReportsMissingWithoutReadingAKey) {
+  for (const bool unreadable : {false, true}) {
+    const std::string context = unreadable ? "a directory in the list file's place" : "no list file";
+    BrowseRun run;
+    // What a previous call loaded does not survive.
+    run.state.BrowseLines = {"old"};
+    run.state.BrowseCount = 1;
+    run.state.ListDirText = "old";
+    if (unreadable) std::filesystem::create_directory(run.dir / "List123.Txt");
+    run.Run({});
+
+    EXPECT_EQ(run.list_missing, 1) << context;
+    EXPECT_EQ(run.command, kCommandNone) << context;
+    EXPECT_EQ(run.backend.KeyReads(), 0) << context;
+    EXPECT_EQ(run.state.BrowseCount, 0) << context;
+    EXPECT_TRUE(run.state.BrowseLines.empty()) << context;
+    EXPECT_EQ(run.state.ListDirText, "") << context;
+    ExpectBar(run.Cells(), 0, TopBar("", ""), 18, 31, context);
+    ExpectBar(run.Cells(), 24, BottomBar(), 18, 31, context);
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(run.Cells().RowText(row), std::string(80, ' ')) << context;
+    EXPECT_EQ(run.screen.windows.Depth(), 1) << context;
+    EXPECT_EQ(run.screen.console.Window(), (TextWindow{1, 2, 80, 24})) << context;
+  }
+}
+
+TEST(BrowseScreenTest, BarTextsComeFromTheLastTwoLinesCutToTheirFields) {
+  const std::string long_dir = "/srv/" + std::string(50, 'd') + "/tail";  // 60 characters
+  const struct {
+    std::string bytes;
+    int count;
+    std::string dir, date;
+  } cases[] = {
+      {ListFileBytes({GeneratedListLine(1)}, long_dir, "03-05-1991"), 1, long_dir.substr(0, 50), "03-05-19"},
+      {ListFileBytes({}), 0, std::string(testing::kFixtureDir), std::string(testing::kFixtureDate)},
+      // Fewer than two lines: whatever trailer line there is gives the date.
+      {"03-05-91 and more\r\n", 0, "", "03-05-91"},
+      {"", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    BrowseRun run;
+    run.WriteList(c.bytes);
+    run.Run({Key('S'), kDown, kEsc});
+    const std::string context = "file " + ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(run.list_missing, 0) << context;
+    EXPECT_EQ(run.command, kCommandQuit) << context;
+    EXPECT_EQ(run.state.BrowseCount, c.count) << context;
+    EXPECT_EQ(run.state.ListDirText, c.dir) << context;
+    EXPECT_EQ(run.state.ListDateText, c.date) << context;
+    ExpectBar(run.Cells(), 0, TopBar(c.dir, c.date), 18, 31, context);
+    EXPECT_EQ(run.backend.BeepCount(), 3) << context << ": the one-page view";
+    for (int row = c.count + 1; row <= 23; ++row)
+      EXPECT_EQ(run.Cells().RowText(row), std::string(80, ' ')) << context << ", row " << row;
+  }
+}
+
+TEST(BrowseScreenTest, LongLinesStopAtColumn78AndShortLinesLeaveNoRemnants) {
+  const std::string long_line = std::string(78, 'L') + "9X" + std::string(20, 'Z');  // 100 characters
+  std::vector<std::string> lines;
+  for (int number = 1; number <= 30; ++number) lines.push_back(GeneratedListLine(number));
+  lines[0] = long_line;
+  lines[1] = "SHORT";
+  BrowseRun run;
+  run.WriteList(ListFileBytes(lines));
+  run.Run({kDown, kEsc});
+
+  EXPECT_EQ(run.state.BrowseLines[0], long_line.substr(0, 80)) << "loaded as read, up to 80 characters";
+  const CellGrid& first_page = run.backend.key_screens[0];
+  EXPECT_EQ(first_page.RowText(1), " " + std::string(78, 'L') + " ");
+  EXPECT_EQ(first_page.RowText(2), " SHORT" + std::string(74, ' '));
+  EXPECT_EQ(first_page.at(0, 2).character, ' ') << "nothing runs on into the next row";
+  // After Down the short line stands in row 1, over the long one.
+  EXPECT_EQ(run.Cells().RowText(1), " SHORT" + std::string(74, ' '));
+  EXPECT_EQ(run.Cells().at(78, 1).attribute, 14);
+}
+
+TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {
+  const std::string front(70, '.');
+  const struct {
+    std::vector<std::string> lines;
+    double total_k;
+  } cases[] = {
+      {{front + "    1536", "dir", "date"}, 1.5},
+      {{front + "    1536", front + "     512", front + "    1024", "dir", "date"}, 3.0},
+      {{front + "  12a4  ", front + "        ", front + "   -1024", front, "dir", "date"}, 0.0},
+      {{front + "  15", "dir", "date"}, 15.0 / 1024},  // as many of the columns as the line has
+      {{front + "    2048", front + "    1024", "date"}, 3.0},  // trailer lines count too
+      {{"dir", "date"}, 0.0},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (const std::string& line : c.lines) bytes += line + "\r\n";
+    EXPECT_DOUBLE_EQ(LoadBrowseState(bytes).TotalK, c.total_k) << ::testing::PrintToString(c.lines);
+  }
+
+  BrowseRun run;
+  run.WriteList(ListFileBytes({GeneratedListLine(1, 1536), GeneratedListLine(2, 2560)}));
+  run.Run({kEsc});
+  EXPECT_DOUBLE_EQ(run.state.TotalK, 4.0);
+  EXPECT_EQ(run.state.PageSize, 23);
+}
+
+}  // namespace
+}  // namespace kaldrex

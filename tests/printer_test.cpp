@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/file_printer.h"
+#include "platform/spooler_printer.h"
+#include "support/temp_dir.h"
+
+namespace kaldrex {
+namespace {
+
+// A report-like job: CR LF lines with CP437 bytes, larger than a pipe holds.
+std::string LargeJob() {
+  std::string job;
+  for (int i = 0; i < 4000; ++i) job += " line " + std::to_string(i) + " \xB3\xC4\x18 " + std::string(50, 'x') + "\r\n";
+  return job;
+}
+
+TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
+  testing::TempDir dir;
+  const std::string path = (dir / "reports.txt").string();
+  {
+    FilePrinterOpening opening = FilePrinter::Open(path);
+    ASSERT_TRUE(opening.printer) << opening.error;
+    EXPECT_TRUE(std::filesystem::exists(path)) << "created when the run starts";
+    EXPECT_EQ(opening.printer->Print("first\r\n"), std::nullopt);
+    EXPECT_EQ(opening.printer->Print(LargeJob()), std::nullopt);
+  }
+  EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob());
+
+  // A later run adds to what is there.
+  FilePrinterOpening again = FilePrinter::Open(path);
+  ASSERT_TRUE(again.printer) << again.error;
+  EXPECT_EQ(again.printer->Print("third\r\n"), std::nullopt);
+  EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob() + "third\r\n");
+}
+
+TEST(FilePrinterTest, FailuresNameTheFileAndTheReason) {
+  testing::TempDir dir;
+  const std::string missing = (dir / "no-such-dir" / "reports.txt").string();
+  const FilePrinterOpening opening = FilePrinter::Open(missing);
+  EXPECT_FALSE(opening.printer);
+  EXPECT_EQ(opening.error, "cannot open " + missing + ": No such file or directory");
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  FilePrinterOpening full = FilePrinter::Open("/dev/full");
+  ASSERT_TRUE(full.printer) << full.error;
+  EXPECT_EQ(full.printer->Print("job\r\n"), "cannot write /dev/full: No space left on device");
+}
+
+// Puts a directory first on PATH for the lifetime of the object, or makes it
+// the whole PATH.
+class ScopedPath {
+ public:
+  ScopedPath(const std::filesystem::path& directory, bool alone) {
+    const char* old = std::getenv("PATH");
+    if (old) previous_ = old;
+    const std::string path = alone || !previous_ ? directory.string() : directory.string() + ":" + *previous_;
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+  ~ScopedPath() {
+    if (previous_) {
+      ::setenv("PATH", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+class SpoolerPrinterTest : public ::testing::Test {
+ protected:
+  // An lp on PATH that runs body as a shell script.
+  void FakeSpooler(const std::string& body) {
+    const std::filesystem::path script = dir.WriteFile("bin/lp", "#!/bin/sh\n" + body + "\n");
+    ::chmod(script.c_str(), 0755);
+  }
+  SpoolerPrinterTest() { std::filesystem::create_directory(dir / "bin"); }
+
+  testing::TempDir dir;
+  ScopedPath path{dir / "bin", false};
+};
+
+TEST_F(SpoolerPrinterTest, TheJobArrivesWholeOnTheSpoolersInputAndItsOutputStaysOffTheScreen) {
+  FakeSpooler("cat > '" + (dir / "job").string() + "'\necho $# > '" + (dir / "arguments").string() +
+              "'\necho 'request id is desk-7 (1 file(s))'");
+  SpoolerPrinter printer;
+  ::testing::internal::CaptureStdout();
+  const std::optional<std::string> failure = printer.Print(LargeJob());
+  const std::string leaked = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(failure, std::nullopt);
+  EXPECT_EQ(dir.ReadFile("job"), LargeJob());
+  EXPECT_EQ(dir.ReadFile("arguments"), "0\n");
+  EXPECT_EQ(leaked, "");
+}
+
+TEST_F(SpoolerPrinterTest, AFailedJobGivesTheReason) {
+  const struct {
+    std::string body;
+    std::string reason;
+  } cases[] = {
+      {"cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1",
+       "lp exited with status 1: lp: Error - no default destination available."},
+      {"exit 3", "lp exited with status 3"},  // without reading: the rest of the job has nowhere to go
+      {"kill -9 $$", "lp was ended by signal 9"},
+      {"exit 0", "lp stopped reading the report before its end"},
+  };
+  for (const auto& c : cases) {
+    FakeSpooler(c.body);
+    SpoolerPrinter printer;
+    EXPECT_EQ(printer.Print(LargeJob()), c.reason) << c.body;
+  }
+}
+
+TEST_F(SpoolerPrinterTest, NoSpoolerOnPathIsAnError) {
+  const ScopedPath empty(dir / "bin", true);
+  SpoolerPrinter printer;
+  EXPECT_EQ(printer.Print("job\r\n"), "no print spooler (lp) found");
+}
+
+}  // namespace
+}  // namespace kaldrex
