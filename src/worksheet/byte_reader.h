@@ -1,0 +1,60 @@
+#pragma once
+// A forward-only reader of single bytes over an InputFile. The file is read a
+// block at a time, so walking a worksheet byte by byte costs one system call
+// per block, not one per byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include "platform/file_service.h"
+
+namespace kaldrex {
+
+// Thrown when a byte is wanted and none can be had: error is clear when the
+// file simply ended, set when the read itself failed.
+struct ByteReadFailure {
+  std::error_code error;
+};
+
+class ByteReader {
+ public:
+  static constexpr std::size_t kDefaultBlockSize = 8 * 1024;
+
+  explicit ByteReader(InputFile& file, std::size_t block_size = kDefaultBlockSize);
+
+  // The next byte; throws ByteReadFailure at the end of the file.
+  std::uint8_t ReadByte() {
+    if (position_ == filled_) Refill();
+    ++consumed_;
+    return static_cast<std::uint8_t>(buffer_[position_++]);
+  }
+
+  // Two bytes, low byte first.
+  std::uint16_t ReadWord() {
+    const std::uint8_t low = ReadByte();
+    const std::uint8_t high = ReadByte();
+    return static_cast<std::uint16_t>(low | (high << 8));
+  }
+
+  // Drops count bytes as if each had been read; throws ByteReadFailure when
+  // the file ends before the last of them.
+  void Skip(std::size_t count);
+
+  // Bytes handed out or skipped so far.
+  std::uint64_t Consumed() const { return consumed_; }
+
+ private:
+  // Reads the next block; throws when nothing more can be read.
+  void Refill();
+
+  InputFile& file_;
+  std::size_t block_size_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  std::uint64_t consumed_ = 0;
+};
+
+}  // namespace kaldrex
