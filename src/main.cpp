@@ -18,7 +18,7 @@
 #include "platform/spooler_printer.h"
 #include "platform/system_date_service.h"
 #include "platform/terminal/terminal_backend.h"
-#include "worksheet/printable_name.h"
+#include "platform/printable_name.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "support/worksheet_writer.h"
 #include "worksheet/description_extraction.h"
 #include "worksheet/dos_error_codes.h"
-#include "worksheet/printable_name.h"
+#include "platform/printable_name.h"
 
 namespace kaldrex {
 namespace {

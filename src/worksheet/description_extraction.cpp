@@ -3,7 +3,7 @@
 #include "platform/runtime_error.h"
 #include "worksheet/byte_reader.h"
 #include "worksheet/dos_error_codes.h"
-#include "worksheet/printable_name.h"
+#include "platform/printable_name.h"
 #include "worksheet/worksheet_walk.h"
 
 namespace kaldrex {

@@ -1,4 +1,4 @@
-#include "worksheet/printable_name.h"
+#include "platform/printable_name.h"
 
 #include <cstddef>
 #include <cstdint>
