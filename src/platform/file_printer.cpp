@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace kaldrex {
 
 namespace {
@@ -25,14 +27,7 @@ FilePrinterOpening FilePrinter::Open(const std::string& path) {
 FilePrinter::~FilePrinter() { ::close(fd_); }
 
 std::optional<std::string> FilePrinter::Print(std::string_view report) {
-  while (!report.empty()) {
-    const ssize_t n = ::write(fd_, report.data(), report.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Reason("cannot write", path_, errno);
-    }
-    report.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int error = WriteAll(fd_, report)) return Reason("cannot write", path_, error);
   return std::nullopt;
 }
 

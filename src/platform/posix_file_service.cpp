@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/write_all.h"
+
 namespace kaldrex {
 
 namespace {
@@ -58,18 +60,6 @@ int OpenRead(const std::string& name) {
   return fd;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileService::OpenForReading(const std::string& name, std::error_code& error) {
@@ -108,7 +98,10 @@ std::error_code PosixFileService::ReplaceFile(const std::string& name, std::stri
   if (fd.get() < 0) return LastError();
   std::error_code error;
   if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) error = LastError();
-  if (!error && (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)) error = LastError();
+  if (!error) {
+    if (const int write_error = WriteAll(fd.get(), bytes)) error = {write_error, std::generic_category()};
+  }
+  if (!error && ::fsync(fd.get()) != 0) error = LastError();
   if (fd.Close() != 0 && !error) error = LastError();
   if (!error && ::rename(temporary.c_str(), name.c_str()) != 0) error = LastError();
   if (error) ::unlink(temporary.c_str());

@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/write_all.h"
+
 extern char** environ;
 
 namespace kaldrex {
@@ -59,16 +61,7 @@ int WriteWithoutSigpipe(int fd, std::string_view bytes) {
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
 
-  int error = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  const int error = WriteAll(fd, bytes);
 
   if (error == EPIPE && !was_pending) {
     const timespec no_wait{0, 0};
