@@ -43,6 +43,7 @@ struct SignalRestore {
 // through a static. It points into the live backend while that backend holds
 // the terminal, and is null otherwise.
 std::atomic<const SignalRestore*> live_terminal{nullptr};
+static_assert(std::atomic<const SignalRestore*>::is_always_lock_free, "read from a signal handler");
 
 void RestoreTerminalAndExit(int signal_number) {
   if (const SignalRestore* restore = live_terminal.load()) {
@@ -156,7 +157,12 @@ bool TerminalBackend::Start(std::string& error_message) {
     return false;
   }
 
-  s.screen = newterm(nullptr, stdout, stdin);
+  // The dispositions to give back at the end: those from before curses
+  // installed handlers of its own.
+  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i)
+    ::sigaction(kRestoringSignals[i], nullptr, &s.previous_actions[i]);
+
+  if (TerminalDescriptionFound(restore.fd)) s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     const char* type = std::getenv("TERM");
     error_message = std::string("KALDREX cannot use this terminal (TERM=") + (type != nullptr ? type : "") + ").";
@@ -172,15 +178,15 @@ bool TerminalBackend::Start(std::string& error_message) {
   s.utf8 = LocaleIsUtf8();
   s.monochrome = true;
   if (!NoColorRequested() && has_colors() && start_color() == OK && COLORS >= 8) {
-    // Default colours keep curses from clearing the bottom line in the
-    // terminal's colours when it gives the terminal back.
+    // With the terminal's default colours in use, curses does not blank the
+    // bottom line when it gives the terminal back.
     use_default_colors();
     s.monochrome = false;
     s.sixteen_colours = COLORS >= 16;
   }
 
   refresh();
-  LeaveAlternateScreenForGood(restore.fd);
+  WriteAll(restore.fd, StayOnTheOwnScreen());
   clearok(curscr, TRUE);
 
   const std::string interrupted = InterruptedRunSequence();
@@ -191,8 +197,7 @@ bool TerminalBackend::Start(std::string& error_message) {
   struct sigaction action {};
   action.sa_handler = RestoreTerminalAndExit;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i)
-    ::sigaction(kRestoringSignals[i], &action, &s.previous_actions[i]);
+  for (int signal_number : kRestoringSignals) ::sigaction(signal_number, &action, nullptr);
   return true;
 }
 

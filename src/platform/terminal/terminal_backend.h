@@ -35,8 +35,8 @@ class TerminalBackend final : public ConsoleBackend {
 
   void Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) override;
   // Reads the next key; keys are dropped while the terminal is too small,
-  // except Ctrl-C. When the keyboard is gone (end of input), ends the run
-  // with ProgramExit 129, as a hangup would.
+  // except Ctrl-C. When there is no keyboard any more (end of input, or
+  // after Restore), ends the run with ProgramExit 129, as a hangup would.
   KeyPress ReadKey() override;
   void Pause(int milliseconds) override;
   // One terminal bell at most between two key reads: a beep's tones and any

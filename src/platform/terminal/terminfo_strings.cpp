@@ -2,9 +2,6 @@
 
 #include <curses.h>
 #include <term.h>
-#include <unistd.h>
-
-#include <cstring>
 
 #include "platform/cell_grid.h"
 
@@ -16,23 +13,29 @@ void Append(std::string& out, const char* capability) {
   if (capability != nullptr && capability != reinterpret_cast<const char*>(-1)) out += capability;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
-}
-
 }  // namespace
 
-void LeaveAlternateScreenForGood(int fd) {
+bool TerminalDescriptionFound(int fd) {
+  TERMINAL* const current = cur_term;
+  int status = 0;
+  if (setupterm(nullptr, fd, &status) != OK) return false;
+  del_curterm(set_curterm(current));
+  return true;
+}
+
+std::string StayOnTheOwnScreen() {
   std::string leave;
   Append(leave, exit_ca_mode);
-  WriteAll(fd, leave);
+  // Curses works from its own copy of the capability table, which the
+  // public one only mirrors; tigetstr reaches that copy, and emptying the
+  // strings there is what keeps endwin and a later refresh from switching.
+  for (const char* name : {"smcup", "rmcup"}) {
+    char* capability = tigetstr(name);
+    if (capability != nullptr && capability != reinterpret_cast<char*>(-1)) capability[0] = '\0';
+  }
   enter_ca_mode = nullptr;
   exit_ca_mode = nullptr;
+  return leave;
 }
 
 std::string CursorAddress(int row, int column) {

@@ -7,11 +7,17 @@
 
 namespace kaldrex {
 
-// Brings the terminal back from the alternate screen curses switched to, and
-// keeps curses from switching again, so that the program draws on the
-// terminal's own screen and its last screen stays visible after it ends.
-// Call after the first refresh, with everything curses wrote flushed.
-void LeaveAlternateScreenForGood(int fd);
+// True when the terminal named by TERM has a description curses can use.
+// Asked before curses takes over, since a failed takeover leaves memory
+// behind that nothing can free.
+bool TerminalDescriptionFound(int fd);
+
+// Keeps curses from switching between the terminal's own screen and the
+// alternate one, and returns what brings the terminal back from the
+// alternate screen curses switched to when it started; written after the
+// first refresh, it leaves the program drawing on the terminal's own screen,
+// where its last screen stays visible after it ends.
+std::string StayOnTheOwnScreen();
 
 // Moves the cursor to a 0-based row and column.
 std::string CursorAddress(int row, int column);

@@ -1,0 +1,151 @@
+// A small program on the real terminal backend, driven by the terminal tests:
+//
+//   terminal_probe window   two framed windows; ends at the first key
+//   terminal_probe keys     shows the code of every key read; ESC ends
+//   terminal_probe glyphs   a key; all 256 codes as a 16x16 block; a key
+//   terminal_probe beeps    a key; 3 beeps and a bell; a key; 1 beep; a key
+//   terminal_probe error    a window, then a run-time error report
+//   terminal_probe bench N [unchanged]
+//                           N redraws of a screen whose every cell changes (or
+//                           none), then their cost below the screen
+//
+// Only keys mode blanks the screen and writes a farewell line at the end; the
+// others leave their last screen as it is.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime_error.h"
+#include "platform/terminal/terminal_backend.h"
+#include "screen/screen.h"
+
+namespace {
+
+using kaldrex::Screen;
+
+void ShowWindows(Screen& screen) {
+  screen.windows.InitWindows(7, 0);
+  screen.video.HideCursor();
+  screen.video.PutString(0, 24, 15 + 16 * 1, "Bottom bar");
+  screen.windows.OpenWindow(5, 3, 44, 10, 14, 1, 2);
+  screen.windows.WindowTitle(" Probe ");
+  screen.console.MoveCursor(2, 2);
+  screen.console.Write("Framed text");
+  screen.windows.OpenWindow(48, 12, 75, 18, 15, 4, 4);
+  screen.windows.WindowTitle(" Blocks ");
+  screen.console.MoveCursor(2, 2);
+  screen.console.Write("Solid frame");
+}
+
+void RunWindow(Screen& screen) {
+  ShowWindows(screen);
+  screen.console.WaitKey();
+}
+
+void RunKeys(Screen& screen) {
+  kaldrex::Console& console = screen.console;
+  console.WriteLine("Press keys; ESC ends.");
+  for (;;) {
+    const int code = console.WaitKey();
+    if (code == 0) {
+      console.WriteLine("K:0," + std::to_string(console.WaitKey()));
+      continue;
+    }
+    console.WriteLine("K:" + std::to_string(code));
+    if (code == 27) break;
+  }
+  console.ClearTextWindow();
+  console.WriteLine("Probe finished.");
+  console.Present();
+}
+
+void RunGlyphs(Screen& screen) {
+  screen.video.HideCursor();
+  screen.video.PutString(2, 0, 7, "Glyphs ready.");
+  screen.console.WaitKey();
+  for (int row = 0; row < 16; ++row) {
+    std::string codes;
+    for (int column = 0; column < 16; ++column) codes.push_back(static_cast<char>(row * 16 + column));
+    screen.video.PutString(2, row + 2, 7, codes);
+  }
+  screen.video.PutString(2, 0, 7, "Glyphs:      ");
+  screen.console.WaitKey();
+}
+
+void RunBeeps(Screen& screen) {
+  screen.console.WriteLine("Beeps ready.");
+  screen.console.WaitKey();
+  screen.video.Beep(3);
+  screen.console.Write("\a");
+  screen.console.WriteLine("Three beeps done.");
+  screen.console.WaitKey();
+  screen.video.Beep(1);
+  screen.console.WriteLine("One beep done.");
+  screen.console.WaitKey();
+}
+
+void RunError(Screen& screen) {
+  ShowWindows(screen);
+  screen.console.Present();
+  kaldrex::RaiseRuntimeError(kaldrex::kErrorReadPastEnd, kaldrex::kSiteWorksheetRead, "Worksheet: BROKEN.WK1");
+}
+
+void RunBench(Screen& screen, kaldrex::TerminalBackend& backend, int redraws, bool changing) {
+  kaldrex::CellGrid& cells = screen.console.Cells();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < redraws; ++i) {
+    // Every cell changes character and attribute on every redraw, or none does.
+    for (int index = 0; changing && index < kaldrex::CellGrid::kCellCount; ++index) {
+      kaldrex::Cell& cell = cells.at_index(index);
+      cell.character = static_cast<std::uint8_t>(0x41 + (index + i) % 26);
+      cell.attribute = static_cast<std::uint8_t>(1 + (index + i) % 15 + 16 * (i % 8));
+    }
+    screen.console.Present();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  backend.Restore();
+  char line[128];
+  std::snprintf(line, sizeof line, "Bench: %d %s redraws, %.1f us each", redraws, changing ? "changing" : "unchanged",
+                seconds * 1e6 / redraws);
+  backend.WriteAfterScreen(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc > 1 ? argv[1] : "window";
+  std::string error;
+  std::unique_ptr<kaldrex::TerminalBackend> backend = kaldrex::TerminalBackend::Open(error);
+  if (!backend) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  Screen screen(*backend);
+  try {
+    if (mode == "window") {
+      RunWindow(screen);
+    } else if (mode == "keys") {
+      RunKeys(screen);
+    } else if (mode == "glyphs") {
+      RunGlyphs(screen);
+    } else if (mode == "beeps") {
+      RunBeeps(screen);
+    } else if (mode == "error") {
+      RunError(screen);
+    } else if (mode == "bench") {
+      RunBench(screen, *backend, argc > 2 ? std::atoi(argv[2]) : 1000, argc <= 3 || std::string_view(argv[3]) != "unchanged");
+    } else {
+      backend->Restore();
+      std::fprintf(stderr, "unknown mode\n");
+      return 2;
+    }
+  } catch (const kaldrex::ProgramExit& exit) {
+    return exit.status;
+  } catch (const kaldrex::RuntimeError& failure) {
+    return kaldrex::ReportRuntimeError(failure, backend.get());
+  }
+  return 0;
+}

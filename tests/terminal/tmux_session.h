@@ -1,0 +1,85 @@
+#pragma once
+// The terminal probe running in a pane of a private tmux server, for tests
+// that look at a real terminal: keys go in with send-keys, the screen comes
+// out of capture-pane. The probe runs under a small shell script that, when
+// the probe ends, records its exit status and the terminal's modes and then
+// prints "PROMPT>" where a shell prompt would appear.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kaldrex::testing {
+
+struct PaneOptions {
+  int columns = 80;
+  int rows = 25;
+  std::string term = "tmux-256color";
+  std::string locale = "C.UTF-8";
+  bool no_color = false;
+};
+
+// One screen cell of a capture: its glyph (UTF-8) and the SGR state it was
+// drawn in (codes as written: 30-37/90-97 foreground, 40-47/100-107
+// background, 1000 + n for a 256-colour index; -1 for the default).
+struct CapturedCell {
+  std::string glyph;
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+};
+
+using CapturedScreen = std::vector<std::vector<CapturedCell>>;
+
+// Splits the output of capture-pane (with or without -e) into rows of cells.
+CapturedScreen ParseCapture(const std::string& capture);
+
+// The glyphs of a row from a column on, count cells (or to the end), as UTF-8.
+std::string RowText(const CapturedScreen& screen, int row, int column = 0, int count = -1);
+
+class TmuxSession {
+ public:
+  static bool TmuxAvailable();
+
+  TmuxSession(const std::string& probe_mode, const PaneOptions& options = {});
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool started() const { return started_; }
+
+  // The pane's text, one string per row; with escapes, SGR sequences included.
+  std::string Capture(bool escapes = false) const;
+  CapturedScreen CaptureScreen() const { return ParseCapture(Capture(true)); }
+
+  // Polls the pane until its text contains needle; false on timeout.
+  bool WaitForText(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // Polls until the probe has ended and its status is recorded.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+  void SendKeys(const std::vector<std::string>& keys) const;
+  void SendLiteral(const std::string& text) const;
+  void Resize(int columns, int rows) const;
+  // Copies everything the pane's program writes from now on into file.
+  void PipeOutputTo(const std::filesystem::path& file) const;
+
+  // The probe's process id (it writes it at start).
+  std::optional<int> ProbePid(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // `stty -a` as run on the pane's terminal after the probe ended.
+  std::string ModesAfterExit() const;
+
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  std::string Tmux(const std::vector<std::string>& arguments) const;
+
+  std::filesystem::path directory_;
+  std::string server_;
+  std::filesystem::path socket_;
+  bool started_ = false;
+};
+
+}  // namespace kaldrex::testing
