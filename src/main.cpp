@@ -26,6 +26,7 @@ using namespace kaldrex;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitTrouble = 1;
+constexpr int kExitInternal = 70;
 
 int Complain(std::string_view message, int status) {
   std::cerr << "kaldrex: " << message << "\n";
@@ -59,6 +60,10 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
   } catch (const ProgramExit& exit) {
     terminal->Restore();
     return exit.status;
+  } catch (const std::exception& failure) {
+    // Nothing else is expected here; still give the terminal back first.
+    terminal->Restore();
+    return Complain(PrintableName(failure.what()), kExitInternal);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/terminal/cell_look.h"
 #include "platform/terminal/curses_keys.h"
 #include "platform/terminal/terminfo_strings.h"
+#include "platform/write_all.h"
 
 namespace kaldrex {
 
@@ -51,15 +52,6 @@ void RestoreTerminalAndExit(int signal_number) {
     ::tcsetattr(restore->fd, TCSANOW, &restore->modes);
   }
   ::_exit(128 + signal_number);
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 bool LocaleIsUtf8() {
