@@ -56,6 +56,7 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
     terminal->Restore();
     return status;
   } catch (const RuntimeError& failure) {
+    screen->console.Present();  // the screen as the run left it stays above the report
     return ReportRuntimeError(failure, terminal.get());
   } catch (const ProgramExit& exit) {
     terminal->Restore();

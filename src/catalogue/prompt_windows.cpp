@@ -61,6 +61,9 @@ void OpenUpdatingNotice(Screen& screen) {
   screen.console.ClearTextWindow();
   OpenPrompt(screen, 20, 7, 60, 13, " KALDREX ");
   WriteAt(screen.console, 5, 3, "Updating Directory Now.......");
+  // The update that follows may take a while without waiting for anything:
+  // show the notice now.
+  screen.console.Present();
 }
 
 void CloseUpdatingNotice(Screen& screen) { screen.windows.CloseWindow(); }

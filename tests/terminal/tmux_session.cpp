@@ -131,7 +131,10 @@ std::string RowText(const CapturedScreen& screen, int row, int column, int count
 
 bool TmuxSession::TmuxAvailable() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-TmuxSession::TmuxSession(const std::string& probe_mode, const PaneOptions& options) {
+TmuxSession::TmuxSession(const std::string& probe_mode, const PaneOptions& options)
+    : TmuxSession(std::vector<std::string>{KALDREX_TERMINAL_PROBE, probe_mode}, options) {}
+
+TmuxSession::TmuxSession(const std::vector<std::string>& command, const PaneOptions& options) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kaldrex-terminal-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return;
   directory_ = pattern;
@@ -142,12 +145,14 @@ TmuxSession::TmuxSession(const std::string& probe_mode, const PaneOptions& optio
                                           << "set -g remain-on-exit on\n"
                                           << "set -g escape-time 0\n";
   const std::string dir = Quote(directory_.string());
+  std::string quoted_command;
+  for (const std::string& word : command) quoted_command += " " + Quote(word);
   std::ofstream(directory_ / "pane.sh")
       << "dir=" << dir << "\n"
       << "export LC_ALL=" << Quote(options.locale) << "\n"
       << (options.no_color ? "export NO_COLOR=1\n" : "unset NO_COLOR\n")
-      << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\" \"$3\"' probe \"$dir\" " << Quote(KALDREX_TERMINAL_PROBE) << " "
-      << Quote(probe_mode) << "\n"
+      << (options.working_directory.empty() ? "" : "cd " + Quote(options.working_directory) + "\n")
+      << "sh -c 'echo $$ > \"$1/pid\"; shift; exec \"$@\"' probe \"$dir\"" << quoted_command << "\n"
       << "status=$?\n"
       << "stty -a > \"$dir/modes\"\n"
       << "echo \"$status\" > \"$dir/status.new\" && mv \"$dir/status.new\" \"$dir/status\"\n"

@@ -1,9 +1,9 @@
 #pragma once
-// The terminal probe running in a pane of a private tmux server, for tests
-// that look at a real terminal: keys go in with send-keys, the screen comes
-// out of capture-pane. The probe runs under a small shell script that, when
-// the probe ends, records its exit status and the terminal's modes and then
-// prints "PROMPT>" where a shell prompt would appear.
+// A program (the terminal probe, or the real program) running in a pane of a
+// private tmux server, for tests that look at a real terminal: keys go in with
+// send-keys, the screen comes out of capture-pane. The program runs under a
+// small shell script that, when it ends, records its exit status and the
+// terminal's modes and then prints "PROMPT>" where a shell prompt would appear.
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +19,7 @@ struct PaneOptions {
   std::string term = "tmux-256color";
   std::string locale = "C.UTF-8";
   bool no_color = false;
+  std::string working_directory = {};  // of the program; empty: the test's
 };
 
 // One screen cell of a capture: its glyph (UTF-8) and the SGR state it was
@@ -44,7 +45,10 @@ class TmuxSession {
  public:
   static bool TmuxAvailable();
 
+  // The terminal probe in one of its modes.
   TmuxSession(const std::string& probe_mode, const PaneOptions& options = {});
+  // Any program with its arguments.
+  TmuxSession(const std::vector<std::string>& command, const PaneOptions& options);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
