@@ -33,7 +33,10 @@ constexpr std::array<SizeUnit, 4> kSizeUnits{{
 char LineSafe(char c) { return c == '\r' || c == '\n' || c == kEndOfFileMark ? ' ' : c; }
 
 void AppendLineSafe(std::string& out, std::string_view text) {
-  for (const char c : text) out.push_back(LineSafe(c));
+  const std::size_t start = out.size();
+  out.append(text);
+  std::transform(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                 out.begin() + static_cast<std::ptrdiff_t>(start), LineSafe);
 }
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
@@ -138,7 +141,7 @@ std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEnt
 }
 
 std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
-  const std::vector<std::string> lines = SplitListLines(bytes);
+  const std::vector<std::string_view> lines = SplitListLineViews(bytes);
   std::vector<WorksheetEntry> entries;
   if (lines.size() <= 2) return entries;
   entries.reserve(lines.size() - 2);

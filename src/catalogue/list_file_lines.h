@@ -16,4 +16,7 @@ inline constexpr char kEndOfFileMark = 26;
 
 std::vector<std::string> SplitListLines(std::string_view bytes, std::size_t max_length = kListLineLength);
 
+// The same lines as views into bytes, for readers that copy out only parts.
+std::vector<std::string_view> SplitListLineViews(std::string_view bytes, std::size_t max_length = kListLineLength);
+
 }  // namespace kaldrex

@@ -1,6 +1,7 @@
 #include "catalogue/maintenance.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,8 +33,27 @@ void StripExtensions(std::vector<WorksheetEntry>& entries) {
 }
 
 void SortEntries(std::vector<WorksheetEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const WorksheetEntry& a, const WorksheetEntry& b) { return a.Name < b.Name; });
+  // Sorts positions, then moves each entry once: cheaper than moving whole
+  // entries at every level of the merge.
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&entries](std::size_t a, std::size_t b) { return entries[a].Name < entries[b].Name; });
+  // order[k] is the position of the entry that belongs at k; each cycle of the
+  // permutation is followed once, and placed positions are marked by order[k] == k.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    WorksheetEntry held = std::move(entries[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      entries[at] = std::move(entries[from]);
+      order[at] = at;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 }  // namespace kaldrex

@@ -121,9 +121,12 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_n
     needs_alias[challenger_wins ? owner : i] = true;
     if (challenger_wins) slot->second = i;
   }
-  for (auto& [plain, owner] : plain_owner) {
-    names[owner] = plain;
-    taken.insert(plain);
+  // The owners are the fitting names not marked for an alias. Every alias has
+  // a '~', so only plain names with one can ever be in an alias's way.
+  for (std::size_t i = 0; i < real_names.size(); ++i) {
+    if (needs_alias[i]) continue;
+    names[i] = UpperCaseName(real_names[i]);
+    if (names[i].find('~') != std::string::npos) taken.insert(names[i]);
   }
 
   std::vector<AliasSource> pending;

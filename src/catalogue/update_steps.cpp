@@ -1,5 +1,6 @@
 #include "catalogue/update_steps.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "catalogue/directory_scan.h"
@@ -22,9 +23,10 @@ UpdateSummary FinishUpdate(RunState& state, Services& services) {
   UpdateSummary summary;
   if (state.UpdateMode == kUpdateIncremental) {
     CarryOverDescriptions(state.StoredTable, state.ScanTable);
-    std::unordered_set<std::string> scanned;
+    // Views of the names: both tables stay as they are while the sets live.
+    std::unordered_set<std::string_view> scanned(state.ScanTable.size());
     for (const WorksheetEntry& entry : state.ScanTable) scanned.insert(entry.Name);
-    std::unordered_set<std::string> stored;
+    std::unordered_set<std::string_view> stored;
     for (const WorksheetEntry& entry : state.StoredTable)
       if (!scanned.contains(entry.Name)) stored.insert(entry.Name);
     summary.dropped = stored.size();

@@ -1,0 +1,95 @@
+// kaldrex_browse_bench DIRECTORY RUNS
+//
+// How long the browse screen takes to show the first page of DIRECTORY's list
+// file, on a headless screen: Browse reads the file, loads it, draws the bars
+// and the first page, and an ESC ends it. Prints the best of RUNS for the whole
+// and for its three parts on their own (reading the file, loading the state,
+// drawing the page), in milliseconds, and the catalogue lines loaded.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "browser/browse_screen.h"
+#include "catalogue/list_file.h"
+#include "platform/headless_backend.h"
+#include "platform/posix_file_service.h"
+#include "platform/printer.h"
+#include "screen/screen.h"
+
+namespace {
+
+using namespace kaldrex;
+using Clock = std::chrono::steady_clock;
+
+class NoPrinter : public Printer {
+ public:
+  std::optional<std::string> Print(std::string_view) override { return "no printer here"; }
+};
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Best {
+  double ms = std::numeric_limits<double>::infinity();
+  void Take(double sample) { ms = std::min(ms, sample); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 0;
+  if (argc == 3) std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), runs);
+  if (argc != 3 || runs < 1) {
+    std::fprintf(stderr, "usage: %s DIRECTORY RUNS\n", argv[0]);
+    return 2;
+  }
+  if (::chdir(argv[1]) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  PosixFileService files;
+  NoPrinter printer;
+  Best whole, reading, loading, drawing;
+  int lines = 0;
+  for (int run = 0; run < runs; ++run) {
+    {
+      HeadlessBackend backend;
+      Screen screen(backend);
+      backend.PushKey(27);
+      BrowseState state;
+      int list_missing = 0;
+      int command = kCommandNone;
+      const Clock::time_point start = Clock::now();
+      Browse(screen, files, printer, state, list_missing, command);
+      whole.Take(MillisecondsSince(start));
+      if (list_missing != 0 || command != kCommandQuit) {
+        std::fprintf(stderr, "kaldrex_browse_bench: no list file to browse in %s\n", argv[1]);
+        return 1;
+      }
+      lines = state.BrowseCount;
+    }
+    HeadlessBackend backend;
+    Screen screen(backend);
+    Clock::time_point start = Clock::now();
+    const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
+    reading.Take(MillisecondsSince(start));
+    start = Clock::now();
+    const BrowseState state = LoadBrowseState(contents.bytes);
+    loading.Take(MillisecondsSince(start));
+    start = Clock::now();
+    DrawPage(screen, state, 1);
+    drawing.Take(MillisecondsSince(start));
+  }
+  std::printf("%.3f %.3f %.3f %.3f %d\n", whole.ms, reading.ms, loading.ms, drawing.ms, lines);
+  return 0;
+}
