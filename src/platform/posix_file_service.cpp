@@ -87,8 +87,9 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
 std::error_code PosixFileService::ReplaceFile(const std::string& name, std::string_view bytes) {
   const std::filesystem::path target(name);
   std::random_device random;
-  const std::filesystem::path temporary =
-      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+  std::string temporary_name = ".";
+  temporary_name.append(target.filename().string()).append(".").append(std::to_string(random())).append(".tmp");
+  const std::filesystem::path temporary = target.parent_path() / temporary_name;
 
   // Keep the permissions of the file being replaced, or the usual ones for a new file.
   struct stat existing {};

@@ -21,7 +21,7 @@ std::string ReadDescription(FileService& files, const std::string& name) {
   ByteReader reader(*file);
   try {
     std::string text = ReadFirstLabelText(reader);
-    if (text.empty()) text = " ";
+    if (text.empty()) text.assign(1, ' ');
     return text;
   } catch (const ByteReadFailure&) {
     RaiseRuntimeError(kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name));
