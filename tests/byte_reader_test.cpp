@@ -72,6 +72,26 @@ TEST(ByteReader, EndOfFileAndReadErrorsAreTold) {
   }
 }
 
+// One reader for a run of files: what was left in the buffer from the last
+// file must not leak into the next.
+TEST(ByteReader, RestartsOnAnotherFile) {
+  MemoryInputFile first(Counting(300));
+  ByteReader reader(first, 64);
+  reader.Skip(10);
+  EXPECT_EQ(reader.ReadByte(), 10);
+  MemoryInputFile second("xyz");
+  reader.Restart(second);
+  EXPECT_EQ(reader.Consumed(), 0u);
+  EXPECT_EQ(reader.ReadByte(), 'x');
+  EXPECT_EQ(reader.ReadWord(), 'y' | ('z' << 8));
+  EXPECT_THROW(reader.ReadByte(), ByteReadFailure);
+  MemoryInputFile third(Counting(200));
+  reader.Restart(third);
+  reader.Skip(150);
+  EXPECT_EQ(reader.ReadByte(), 150);
+  EXPECT_EQ(reader.Consumed(), 151u);
+}
+
 TEST(ByteReader, ReadsTheFileABlockAtATime) {
   MemoryInputFile file(Counting(100'000));
   ByteReader reader(file);

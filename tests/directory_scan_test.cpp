@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 
 #include "catalogue/name_pattern.h"
 #include "catalogue/short_names.h"
 #include "platform/posix_directory_service.h"
 #include "platform/system_date_service.h"
 #include "support/alias_shape.h"
+#include "support/scoped_time_zone.h"
 #include "support/temp_dir.h"
 
 namespace kaldrex {
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedCurrentDirectory;
 using testing::IsAlias;
+using testing::ScopedTimeZone;
 using testing::TempDir;
 
 class FixedDateService : public DateService {
@@ -184,6 +187,31 @@ TEST_F(ScanInTempDir, DatesAreTheLocalDayOfTheLastChange) {
   const auto found = ByRealName(table);
   for (const Case& c : cases) EXPECT_EQ(found.at(c.file).Date, c.text) << c.file;
   EXPECT_EQ(found.at("LINKA.WK1").Date, "03-05-91");
+}
+
+// Many files a day around a clock change, so the listing works out days once
+// and reuses them: every date is still what localtime_r says.
+TEST_F(ScanInTempDir, DatesAroundAClockChangeAreTheLocalDay) {
+  const ScopedTimeZone in_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  std::map<std::string, std::time_t> modified;
+  const std::time_t start = 1616803200;  // 2021-03-27 00:00 UTC, a day before the change
+  for (std::time_t at = start; at < start + 2 * 24 * 60 * 60; at += 37 * 60) {
+    const std::string name = "T" + std::to_string(modified.size()) + ".WK1";
+    const timespec times[2] = {{at, 0}, {at, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.WriteFile(name, "x").c_str(), times, 0), 0);
+    modified[name] = at;
+  }
+  std::error_code error;
+  const std::vector<DirectoryEntry> listed =
+      directories.ListDirectory(".", [](std::string_view) { return true; }, error);
+  ASSERT_FALSE(error);
+  ASSERT_EQ(listed.size(), modified.size());
+  for (const DirectoryEntry& entry : listed) {
+    const std::time_t at = modified.at(entry.name);
+    std::tm local{};
+    ASSERT_NE(::localtime_r(&at, &local), nullptr);
+    EXPECT_EQ(entry.modified, (CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday})) << entry.name;
+  }
 }
 
 TEST(DirectoryService, CurrentDirectoryAndChange) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,11 +97,15 @@ TEST(SortEntries, UnsignedBytesAndShorterPrefixFirst) {
 TEST(Maintenance, MatchesThePlainModelsOnRandomTables) {
   std::mt19937 random(20240709);
   const std::string alphabet = std::string("AB1_") + "\x80" "\xFF" "a";
+  // Short names mostly; in some rounds names past eight bytes that share their
+  // first eight, NUL bytes among them.
+  bool long_names = false;
   auto random_name = [&] {
-    std::string name;
+    std::string name = long_names && random() % 2 == 0 ? std::string("ABCDEFG\0", 8) : "";
     const int length = std::uniform_int_distribution<int>(0, 3)(random);
     for (int i = 0; i < length; ++i)
       name += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    if (long_names && random() % 4 == 0) name += '\0';
     return name;
   };
   auto random_table = [&](int max_size, char tag) {
@@ -109,12 +115,22 @@ TEST(Maintenance, MatchesThePlainModelsOnRandomTables) {
     return table;
   };
   for (int round = 0; round < 300; ++round) {
+    long_names = round % 3 == 2;
     const std::vector<WorksheetEntry> stored = random_table(40, 's');
     std::vector<WorksheetEntry> scan = random_table(40, 'n');
     std::vector<WorksheetEntry> model = scan;
-    CarryOverDescriptions(stored, scan);
+    std::vector<WorksheetEntry> moved_into = scan;
+    const std::size_t dropped = CarryOverDescriptions(stored, scan);
     AllPairsCarryOver(stored, model);
     ASSERT_EQ(scan, model) << "carry-over, round " << round;
+    std::set<std::string> gone;
+    for (const WorksheetEntry& old_entry : stored)
+      if (std::none_of(scan.begin(), scan.end(), [&](const WorksheetEntry& e) { return e.Name == old_entry.Name; }))
+        gone.insert(old_entry.Name);
+    EXPECT_EQ(dropped, gone.size()) << "dropped, round " << round;
+    std::vector<WorksheetEntry> taken_from = stored;
+    EXPECT_EQ(CarryOverDescriptions(std::move(taken_from), moved_into), gone.size()) << "round " << round;
+    ASSERT_EQ(moved_into, model) << "carry-over moving the descriptions, round " << round;
 
     // Descriptions are distinct, so equal names show whether the order kept.
     SortEntries(scan);

@@ -148,6 +148,15 @@ TEST(ShortNames, RandomDirectoriesGiveDistinctOrderFreeNames) {
         EXPECT_EQ(names[i], UpperCaseName(real[i]));
       }
     }
+    // The same names when they are worked out in a table of entries.
+    std::vector<WorksheetEntry> table(real.size());
+    for (std::size_t i = 0; i < real.size(); ++i) {
+      table[i].RealName = real[i];
+      table[i].Name = "STALE";
+    }
+    AssignShortNames(table);
+    for (std::size_t i = 0; i < real.size(); ++i) ASSERT_EQ(table[i].Name, names[i]) << real[i];
+
     const auto assigned = Assign(real);
     std::shuffle(real.begin(), real.end(), random);
     ASSERT_EQ(Assign(real), assigned);

@@ -3,6 +3,7 @@
 #include "catalogue/date_text.h"
 #include "catalogue/name_pattern.h"
 #include "catalogue/short_names.h"
+#include "platform/large_pages.h"
 
 namespace kaldrex {
 
@@ -19,20 +20,19 @@ void ScanWorksheets(DirectoryService& directories, DateService& dates, std::stri
   if (error) return;
   std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.regular_file; });
 
-  std::vector<std::string> real_names;
-  real_names.reserve(found.size());
-  for (const DirectoryEntry& entry : found) real_names.push_back(entry.name);
-  std::vector<std::string> names = AssignShortNames(real_names);
-
+  // The names go straight into the entries, and their catalogue names are
+  // worked out there.
   table.reserve(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    WorksheetEntry& entry = table.emplace_back();
-    entry.Name = std::move(names[i]);
-    entry.Date = FormatDateText(found[i].modified.month, found[i].modified.day, found[i].modified.year);
-    entry.Size = found[i].size;
-    entry.IsNew = true;
-    entry.RealName = std::move(found[i].name);
+  PreferLargePages(table.data(), table.capacity() * sizeof(WorksheetEntry));
+  for (DirectoryEntry& listed : found) {
+    table.push_back({.Name = {},
+                     .Date = FormatDateText(listed.modified.month, listed.modified.day, listed.modified.year),
+                     .Size = listed.size,
+                     .Description = {},
+                     .IsNew = true,
+                     .RealName = std::move(listed.name)});
   }
+  AssignShortNames(table);
 }
 
 }  // namespace kaldrex

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "catalogue/list_file_lines.h"
+#include "platform/large_pages.h"
 
 namespace kaldrex {
 namespace {
@@ -32,23 +33,19 @@ constexpr std::array<SizeUnit, 4> kSizeUnits{{
 // Bytes that would end a line or the file when read back.
 char LineSafe(char c) { return c == '\r' || c == '\n' || c == kEndOfFileMark ? ' ' : c; }
 
-void AppendLineSafe(std::string& out, std::string_view text) {
-  const std::size_t start = out.size();
-  out.append(text);
-  std::transform(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
-                 out.begin() + static_cast<std::ptrdiff_t>(start), LineSafe);
+// Copies text to out with LineSafe; returns the end of what was put.
+char* PutLineSafe(char* out, std::string_view text) {
+  return std::transform(text.begin(), text.end(), out, LineSafe);
 }
 
-void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
-  text = text.substr(0, width);
-  AppendLineSafe(out, text);
-  out.append(width - text.size(), ' ');
+// The writers below put text into fields that are blank already.
+void PutLeftAligned(char* field, std::string_view text, std::size_t width) {
+  PutLineSafe(field, text.substr(0, width));
 }
 
-void AppendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+void PutRightAligned(char* field, std::string_view text, std::size_t width) {
   text = text.substr(0, width);
-  out.append(width - text.size(), ' ');
-  AppendLineSafe(out, text);
+  PutLineSafe(field + (width - text.size()), text);
 }
 
 std::string_view Columns(std::string_view line, std::size_t first, std::size_t width) {
@@ -79,10 +76,13 @@ std::int64_t ParseSizeColumn(std::string_view line) {
   return count * unit;
 }
 
-std::string FormatSizeColumn(std::int64_t size) {
-  std::string digits;
+namespace {
+
+void PutSizeColumn(char* field, std::int64_t size) {
+  char digits[24];
+  char* end = digits;
   if (size <= kLargestPlainSize) {
-    digits = std::to_string(std::max<std::int64_t>(size, 0));
+    end = std::to_chars(digits, digits + sizeof digits, std::max<std::int64_t>(size, 0)).ptr;
   } else {
     for (const SizeUnit& unit : kSizeUnits) {
       // Rounded to the nearest unit, but never past what reads back as an
@@ -90,48 +90,55 @@ std::string FormatSizeColumn(std::int64_t size) {
       const std::int64_t count = std::min(size / unit.bytes + (size % unit.bytes >= unit.bytes / 2 ? 1 : 0),
                                           std::numeric_limits<std::int64_t>::max() / unit.bytes);
       if (count <= kLargestUnitCount) {
-        digits = std::to_string(count) + unit.suffix;
+        end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        *end++ = unit.suffix;
         break;
       }
     }
   }
-  std::string column;
-  AppendRightAligned(column, digits, kSizeWidth);
-  return column;
+  PutRightAligned(field, std::string_view(digits, static_cast<std::size_t>(end - digits)), kSizeWidth);
 }
 
-namespace {
-
-void AppendEntryLine(std::string& out, const WorksheetEntry& entry) {
-  AppendPadded(out, entry.Name, kNameColumns);
-  out.push_back(' ');
-  AppendPadded(out, entry.Description, kDescriptionLength);
-  out.append(3, ' ');
-  AppendRightAligned(out, entry.Date, kDateLength);
-  out += FormatSizeColumn(entry.Size);
+// Fills an entry line whose kEntryLineLength bytes are blanks already.
+void PutEntryLine(char* line, const WorksheetEntry& entry) {
+  PutLeftAligned(line, entry.Name, kNameColumns);
+  PutLeftAligned(line + kDescriptionColumn, entry.Description, kDescriptionLength);
+  PutRightAligned(line + kDateColumn, entry.Date, kDateLength);
+  PutSizeColumn(line + kSizeColumn, entry.Size);
 }
+
+constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
+std::string FormatSizeColumn(std::int64_t size) {
+  std::string column(kSizeWidth, ' ');
+  PutSizeColumn(column.data(), size);
+  return column;
+}
+
 std::string FormatEntryLine(const WorksheetEntry& entry) {
-  std::string line;
-  line.reserve(kEntryLineLength);
-  AppendEntryLine(line, entry);
+  std::string line(kEntryLineLength, ' ');
+  PutEntryLine(line.data(), entry);
   return line;
 }
 
 std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
                            std::string_view today_text) {
+  // Sized once and filled in place: every entry line has the same length.
+  const std::size_t line_bytes = kEntryLineLength + kLineEnd.size();
+  const std::size_t size = entries.size() * line_bytes + catalogue_dir.size() + today_text.size() + 2 * kLineEnd.size();
   std::string bytes;
-  bytes.reserve((entries.size() + 2) * (kEntryLineLength + 2) + catalogue_dir.size());
+  bytes.reserve(size);
+  PreferLargePages(bytes.data(), size);
+  bytes.assign(size, ' ');
+  char* out = bytes.data();
   for (const WorksheetEntry& entry : entries) {
-    AppendEntryLine(bytes, entry);
-    bytes += "\r\n";
+    PutEntryLine(out, entry);
+    out = std::copy(kLineEnd.begin(), kLineEnd.end(), out + kEntryLineLength);
   }
-  AppendLineSafe(bytes, catalogue_dir);
-  bytes += "\r\n";
-  AppendLineSafe(bytes, today_text);
-  bytes += "\r\n";
+  out = std::copy(kLineEnd.begin(), kLineEnd.end(), PutLineSafe(out, catalogue_dir));
+  std::copy(kLineEnd.begin(), kLineEnd.end(), PutLineSafe(out, today_text));
   return bytes;
 }
 
@@ -141,21 +148,32 @@ std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEnt
 }
 
 std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
-  const std::vector<std::string_view> lines = SplitListLineViews(bytes);
+  // Room for as many entries as the bytes hold lines of the usual length,
+  // counted with a one-byte line end: enough for the files this program
+  // writes, without a pass to count lines. Room never written is never mapped
+  // in; files of shorter lines grow the table as usual.
   std::vector<WorksheetEntry> entries;
-  if (lines.size() <= 2) return entries;
-  entries.reserve(lines.size() - 2);
-  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    std::string_view name = Columns(line, 0, kNameColumns);
-    name = name.substr(0, name.find(' '));
-    WorksheetEntry& entry = entries.emplace_back();
-    entry.Name.reserve(name.size() + 4);
-    entry.Name.append(name).append(".WK1");
-    entry.Description = Columns(line, kDescriptionColumn, kDescriptionLength);
-    entry.Date = Columns(line, kDateColumn, kDateLength);
-    entry.Size = ParseSizeColumn(line);
-  }
+  entries.reserve(bytes.size() / (kEntryLineLength + 1));
+  PreferLargePages(entries.data(), entries.capacity() * sizeof(WorksheetEntry));
+  // A line becomes an entry once two more follow it: the last two are the
+  // directory and date lines.
+  std::array<std::string_view, 2> held;
+  std::size_t seen = 0;
+  ForEachListLine(bytes, kListLineLength, [&](std::string_view line) {
+    std::string_view& slot = held[seen++ % held.size()];
+    if (seen > held.size()) {
+      const std::string_view entry_line = slot;
+      std::string_view name = Columns(entry_line, 0, kNameColumns);
+      name = name.substr(0, name.find(' '));
+      WorksheetEntry& entry = entries.emplace_back();
+      entry.Name.reserve(name.size() + 4);
+      entry.Name.append(name).append(".WK1");
+      entry.Description = Columns(entry_line, kDescriptionColumn, kDescriptionLength);
+      entry.Date = Columns(entry_line, kDateColumn, kDateLength);
+      entry.Size = ParseSizeColumn(entry_line);
+    }
+    slot = line;
+  });
   return entries;
 }
 

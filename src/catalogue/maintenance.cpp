@@ -1,10 +1,13 @@
 #include "catalogue/maintenance.h"
 
 #include <algorithm>
-#include <numeric>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+
+#include "catalogue/name_positions.h"
 
 namespace kaldrex {
 
@@ -14,16 +17,108 @@ static_assert(std::char_traits<char>::lt('A', '\x80'));
 static_assert(std::string_view("\xE9") > std::string_view("z"));
 static_assert(std::string_view("A") < std::string_view("A1"));
 
-void CarryOverDescriptions(const std::vector<WorksheetEntry>& stored, std::vector<WorksheetEntry>& scan) {
-  std::unordered_map<std::string_view, const WorksheetEntry*> by_name;
-  by_name.reserve(stored.size());
-  for (const WorksheetEntry& entry : stored) by_name.insert_or_assign(entry.Name, &entry);
-  for (WorksheetEntry& entry : scan) {
-    const auto match = by_name.find(entry.Name);
-    if (match == by_name.end()) continue;
-    entry.Description = match->second->Description;
+namespace {
+
+// Asks for every cache line of entry to be fetched.
+void PrefetchEntry(const WorksheetEntry& entry) {
+  constexpr std::size_t kLine = 64;
+  const char* const first = reinterpret_cast<const char*>(&entry);
+  for (std::size_t offset = 0; offset < sizeof entry; offset += kLine) __builtin_prefetch(first + offset);
+  __builtin_prefetch(first + sizeof entry - 1);
+}
+
+template <class Stored>
+std::size_t CarryOver(Stored& stored, std::vector<WorksheetEntry>& scan, bool move_descriptions) {
+  const auto name_of = [&stored](std::uint32_t at) -> std::string_view { return stored[at].Name; };
+  NamePositions by_name(stored.size());
+  HashesAhead stored_hashes(by_name, stored.size(),
+                            [&stored](std::size_t at) -> std::string_view { return stored[at].Name; });
+  for (std::size_t at = 0; at < stored.size(); ++at) {
+    auto [kept, inserted] =
+        by_name.Insert(stored[at].Name, stored_hashes.Take(at), static_cast<std::uint32_t>(at), name_of);
+    if (!inserted) kept = static_cast<std::uint32_t>(at);  // the last of equal names counts
+  }
+  // taker[p]: the first scanned entry that took stored entry p's description;
+  // later ones with the same name copy it from there, as it may have moved.
+  std::vector<std::uint32_t> taker(stored.size(), NamePositions::kNone);
+  std::size_t matched = 0;
+  HashesAhead scan_hashes(by_name, scan.size(), [&scan](std::size_t at) -> std::string_view { return scan[at].Name; });
+  constexpr std::size_t kEntryAhead = decltype(scan_hashes)::kAhead / 2;
+  for (std::size_t at = 0; at < scan.size(); ++at) {
+    WorksheetEntry& entry = scan[at];
+    const std::uint32_t hash = scan_hashes.Take(at);
+    // The stored entry a later name most likely matches: its slot was asked
+    // for a while ago.
+    if (at + kEntryAhead < scan.size()) {
+      if (const std::uint32_t likely = by_name.FirstPosition(scan_hashes.Peek(at + kEntryAhead));
+          likely != NamePositions::kNone)
+        PrefetchEntry(stored[likely]);
+    }
+    const std::uint32_t match = by_name.Find(entry.Name, hash, name_of);
+    if (match == NamePositions::kNone) continue;
+    if (taker[match] == NamePositions::kNone) {
+      taker[match] = static_cast<std::uint32_t>(at);
+      ++matched;
+      if (move_descriptions) {
+        entry.Description = std::move(stored[match].Description);
+      } else {
+        entry.Description = stored[match].Description;
+      }
+    } else {
+      entry.Description = scan[taker[match]].Description;
+    }
     entry.IsNew = false;
   }
+  return by_name.size() - matched;
+}
+
+// What SortEntries orders by: the first eight bytes as one number (zeros after
+// a shorter name) decide most comparisons without touching the entries.
+struct SortKey {
+  std::uint64_t head;
+  std::uint32_t length;  // up to 9: 9 stands for any longer name
+  std::uint32_t position;
+};
+
+constexpr std::size_t kHeadBytes = 8;
+
+SortKey KeyOf(const std::string& name, std::size_t position) {
+  std::uint64_t head = 0;
+  const std::size_t bytes = std::min(name.size(), kHeadBytes);
+  for (std::size_t i = 0; i < bytes; ++i)
+    head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (kHeadBytes - 1 - i));
+  return {head, static_cast<std::uint32_t>(std::min(name.size(), kHeadBytes + 1)),
+          static_cast<std::uint32_t>(position)};
+}
+
+// Orders keys of names up to eight bytes by head, then length, then position:
+// one counting pass per byte, the least significant first, each keeping the
+// order of the last, so keys made in position order keep it among equals. A
+// byte every key shares is skipped.
+void RadixSort(std::vector<SortKey>& keys) {
+  std::vector<SortKey> sorted(keys.size());
+  const auto pass = [&](const auto& digit_of) {
+    std::array<std::size_t, 256> start{};
+    for (const SortKey& key : keys) ++start[digit_of(key)];
+    if (std::find(start.begin(), start.end(), keys.size()) != start.end()) return;
+    std::size_t total = 0;
+    for (std::size_t& count : start) total += std::exchange(count, total);
+    for (const SortKey& key : keys) sorted[start[digit_of(key)]++] = key;
+    keys.swap(sorted);
+  };
+  pass([](const SortKey& key) { return static_cast<std::uint8_t>(key.length); });
+  for (std::size_t byte = 0; byte < kHeadBytes; ++byte)
+    pass([byte](const SortKey& key) { return static_cast<std::uint8_t>(key.head >> (8 * byte)); });
+}
+
+}  // namespace
+
+std::size_t CarryOverDescriptions(const std::vector<WorksheetEntry>& stored, std::vector<WorksheetEntry>& scan) {
+  return CarryOver(stored, scan, false);
+}
+
+std::size_t CarryOverDescriptions(std::vector<WorksheetEntry>&& stored, std::vector<WorksheetEntry>& scan) {
+  return CarryOver(stored, scan, true);
 }
 
 void StripExtensions(std::vector<WorksheetEntry>& entries) {
@@ -33,26 +128,50 @@ void StripExtensions(std::vector<WorksheetEntry>& entries) {
 }
 
 void SortEntries(std::vector<WorksheetEntry>& entries) {
-  // Sorts positions, then moves each entry once: cheaper than moving whole
-  // entries at every level of the merge.
-  std::vector<std::size_t> order(entries.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&entries](std::size_t a, std::size_t b) { return entries[a].Name < entries[b].Name; });
-  // order[k] is the position of the entry that belongs at k; each cycle of the
-  // permutation is followed once, and placed positions are marked by order[k] == k.
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
+  // Sorts small keys, then moves each entry once: cheaper than comparing and
+  // moving whole entries at every step. The position breaks ties, so the
+  // order is total and equal names keep theirs.
+  std::vector<SortKey> keys;
+  keys.reserve(entries.size());
+  bool all_short = true;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    keys.push_back(KeyOf(entries[at].Name, at));
+    all_short = all_short && keys.back().length <= kHeadBytes;
+  }
+  if (all_short) {
+    RadixSort(keys);  // the catalogue's names, up to eight bytes once stripped
+  } else {
+    std::sort(keys.begin(), keys.end(), [&entries](const SortKey& a, const SortKey& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.length <= kHeadBytes && b.length <= kHeadBytes) {
+        // Equal heads of names this short differ at most in trailing zeros.
+        if (a.length != b.length) return a.length < b.length;
+      } else if (const int order = entries[a.position].Name.compare(entries[b.position].Name); order != 0) {
+        return order < 0;
+      }
+      return a.position < b.position;
+    });
+  }
+  // keys[k].position is the position of the entry that belongs at k; each
+  // cycle of the permutation is followed once, and placed positions are
+  // marked by keys[k].position == k. The entries are read in no useful order,
+  // so the next one (and its key) is asked for early: its cache misses
+  // overlap the move at hand.
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].position == start) continue;
     WorksheetEntry held = std::move(entries[start]);
     std::size_t at = start;
-    while (order[at] != start) {
-      const std::size_t from = order[at];
+    while (keys[at].position != start) {
+      const std::size_t from = keys[at].position;
+      const std::size_t next = keys[from].position;
+      PrefetchEntry(entries[next]);
+      __builtin_prefetch(&keys[next]);
       entries[at] = std::move(entries[from]);
-      order[at] = at;
+      keys[at].position = static_cast<std::uint32_t>(at);
       at = from;
     }
     entries[at] = std::move(held);
-    order[at] = at;
+    keys[at].position = static_cast<std::uint32_t>(at);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "catalogue/name_positions.h"
 
 namespace kaldrex {
 namespace {
@@ -97,67 +97,101 @@ bool FitsShortName(std::string_view real_name) {
   return !parts.extension.empty() && parts.extension.size() <= kExtensionLength && AllNameCharacters(parts.extension);
 }
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names) {
-  std::vector<std::string> names(real_names.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(real_names.size() * 2);
+namespace {
 
-  // Plain names, one real name each.
-  std::unordered_map<std::string, std::size_t> plain_owner;
-  plain_owner.reserve(real_names.size());
-  std::vector<bool> needs_alias(real_names.size(), false);
-  for (std::size_t i = 0; i < real_names.size(); ++i) {
-    if (!FitsShortName(real_names[i])) {
+// real(i) is the i-th real name, name(i) the string its catalogue name goes
+// to, so the names can be given in a table of their own or in the entries.
+template <class Real, class Name>
+void AssignNames(std::size_t count, const Real& real, const Name& name) {
+  // Both indexes below look names up where they are assigned, so a name goes
+  // in there before it is indexed.
+  const auto name_at = [&name](std::uint32_t at) -> std::string_view { return name(at); };
+
+  // Plain names, one real name each. The table is gone over twice; the
+  // names that need an alias or hold a '~' are noted on the way, as few as
+  // they are, rather than looked for again.
+  std::vector<bool> needs_alias(count, false);
+  std::vector<std::size_t> alias_indexes;  // ascending
+  std::vector<std::size_t> tilde_indexes;  // fitting names with a '~', ascending
+  for (std::size_t i = 0; i < count; ++i) {
+    if (FitsShortName(real(i))) {
+      name(i) = UpperCaseName(real(i));
+      if (name(i).find('~') != std::string::npos) tilde_indexes.push_back(i);
+    } else {
       needs_alias[i] = true;
-      continue;
+      alias_indexes.push_back(i);
     }
-    std::string plain = UpperCaseName(real_names[i]);
-    const auto [slot, inserted] = plain_owner.try_emplace(plain, i);
-    if (inserted) continue;
-    const std::size_t owner = slot->second;
-    const bool challenger_upper = real_names[i] == plain;
-    const bool owner_upper = real_names[owner] == plain;
-    const bool challenger_wins = challenger_upper || (!owner_upper && real_names[i] < real_names[owner]);
-    needs_alias[challenger_wins ? owner : i] = true;
-    if (challenger_wins) slot->second = i;
   }
-  // The owners are the fitting names not marked for an alias. Every alias has
-  // a '~', so only plain names with one can ever be in an alias's way.
-  for (std::size_t i = 0; i < real_names.size(); ++i) {
-    if (needs_alias[i]) continue;
-    names[i] = UpperCaseName(real_names[i]);
-    if (names[i].find('~') != std::string::npos) taken.insert(names[i]);
+  {
+    NamePositions plain_owner(count);
+    // Names that need an alias are hashed too, never inserted: cheaper than a test.
+    HashesAhead hashes(plain_owner, count, [&name](std::size_t i) -> std::string_view { return name(i); });
+    const std::size_t not_fitting = alias_indexes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t hash = hashes.Take(i);
+      if (needs_alias[i]) continue;
+      auto [owner, inserted] = plain_owner.Insert(name(i), hash, static_cast<std::uint32_t>(i), name_at);
+      if (inserted) continue;
+      const bool challenger_upper = real(i) == name(i);
+      const bool owner_upper = real(owner) == name(owner);
+      const bool challenger_wins = challenger_upper || (!owner_upper && real(i) < real(owner));
+      const std::size_t loser = challenger_wins ? owner : i;
+      needs_alias[loser] = true;
+      alias_indexes.push_back(loser);
+      if (challenger_wins) owner = static_cast<std::uint32_t>(i);
+    }
+    std::sort(alias_indexes.begin() + static_cast<std::ptrdiff_t>(not_fitting), alias_indexes.end());
+    std::inplace_merge(alias_indexes.begin(), alias_indexes.begin() + static_cast<std::ptrdiff_t>(not_fitting),
+                       alias_indexes.end());
   }
+  std::erase_if(tilde_indexes, [&needs_alias](std::size_t i) { return needs_alias[i]; });
 
   std::vector<AliasSource> pending;
-  for (std::size_t i = 0; i < real_names.size(); ++i) {
-    if (!needs_alias[i]) continue;
-    const NameParts parts = SplitName(real_names[i]);
+  pending.reserve(alias_indexes.size());
+  for (const std::size_t i : alias_indexes) {
+    const NameParts parts = SplitName(real(i));
     std::string extension = CleanPart(parts.extension, kExtensionLength);
     if (!extension.empty()) extension.insert(extension.begin(), '.');
     pending.push_back({i, CleanPart(parts.stem, kStemLength - 1 - kFirstHashDigits), std::move(extension),
-                       NameHash(real_names[i])});
+                       NameHash(real(i))});
   }
+
+  // The owners are the fitting names not marked for an alias. Every alias has
+  // a '~', so only plain names with one can ever be in an alias's way.
+  NamePositions taken(tilde_indexes.size() + pending.size());
+  for (const std::size_t i : tilde_indexes) taken.Insert(name(i), static_cast<std::uint32_t>(i), name_at);
+  const auto take = [&](const AliasSource& source, std::string alias) {
+    name(source.index) = std::move(alias);
+    taken.Insert(name(source.index), static_cast<std::uint32_t>(source.index), name_at);
+  };
 
   // Every file wanting a contested alias moves on to a longer one, so who gets
   // what does not depend on the order of the names.
-  std::unordered_map<std::string, std::size_t> wanted;
-  wanted.reserve(pending.size());
   std::vector<std::string> candidates;
+  std::vector<std::uint32_t> first_wanting;  // per candidate: the first candidate equal to it
+  std::vector<std::uint32_t> wanted;         // per first candidate: how many want it
   for (std::size_t digits = kFirstHashDigits; digits <= kLastHashDigits && !pending.empty(); ++digits) {
-    wanted.clear();
     candidates.clear();
-    for (const AliasSource& source : pending) {
+    first_wanting.clear();
+    wanted.assign(pending.size(), 0);
+    for (const AliasSource& source : pending)
       candidates.push_back(AliasAt(source, digits, LowDigits(source.hash, digits)));
-      ++wanted[candidates.back()];
+    {
+      NamePositions by_alias(pending.size());
+      const auto candidate_at = [&candidates](std::uint32_t at) -> std::string_view { return candidates[at]; };
+      for (std::size_t k = 0; k < pending.size(); ++k) {
+        const std::uint32_t first = by_alias.Insert(candidates[k], static_cast<std::uint32_t>(k), candidate_at).first;
+        first_wanting.push_back(first);
+        ++wanted[first];
+      }
     }
     // An alias wanted once at this length differs from every other candidate
     // of this length, and aliases of different lengths never meet (the digits
     // after the last '~' differ in number), so taking it at once is safe.
     std::vector<AliasSource> still_pending;
     for (std::size_t k = 0; k < pending.size(); ++k) {
-      if (wanted[candidates[k]] == 1 && taken.insert(candidates[k]).second) {
-        names[pending[k].index] = std::move(candidates[k]);
+      if (wanted[first_wanting[k]] == 1 && taken.Find(candidates[k], name_at) == NamePositions::kNone) {
+        take(pending[k], std::move(candidates[k]));
       } else {
         still_pending.push_back(std::move(pending[k]));
       }
@@ -166,19 +200,33 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_n
   }
 
   std::sort(pending.begin(), pending.end(), [&](const AliasSource& a, const AliasSource& b) {
-    return real_names[a.index] < real_names[b.index];
+    return real(a.index) < real(b.index);
   });
   for (const AliasSource& source : pending) {
     std::uint64_t value = LowDigits(source.hash, kLastHashDigits);
     std::string alias = AliasAt(source, kLastHashDigits, value);
-    while (taken.contains(alias)) {
+    while (taken.Find(alias, name_at) != NamePositions::kNone) {
       value = LowDigits(value + 1, kLastHashDigits);
       alias = AliasAt(source, kLastHashDigits, value);
     }
-    taken.insert(alias);
-    names[source.index] = std::move(alias);
+    take(source, std::move(alias));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names) {
+  std::vector<std::string> names(real_names.size());
+  AssignNames(
+      real_names.size(), [&real_names](std::size_t i) -> const std::string& { return real_names[i]; },
+      [&names](std::size_t i) -> std::string& { return names[i]; });
   return names;
+}
+
+void AssignShortNames(std::vector<WorksheetEntry>& table) {
+  AssignNames(
+      table.size(), [&table](std::size_t i) -> const std::string& { return table[i].RealName; },
+      [&table](std::size_t i) -> std::string& { return table[i].Name; });
 }
 
 }  // namespace kaldrex

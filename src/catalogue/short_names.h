@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/worksheet_entry.h"
+
 namespace kaldrex {
 
 // The real name with a-z upper-cased.
@@ -42,5 +44,9 @@ bool FitsShortName(std::string_view real_name);
 // The catalogue names for the distinct real names of one directory, in the
 // order given; all different from one another.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names);
+
+// The same for a table of entries, in place: each entry's Name from its
+// RealName, with no tables of names on the side.
+void AssignShortNames(std::vector<WorksheetEntry>& table);
 
 }  // namespace kaldrex

@@ -1,7 +1,7 @@
 #include "catalogue/update_steps.h"
 
-#include <string_view>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "catalogue/directory_scan.h"
 #include "catalogue/list_file.h"
@@ -22,14 +22,10 @@ std::size_t ScanForUpdate(RunState& state, Services& services) {
 UpdateSummary FinishUpdate(RunState& state, Services& services) {
   UpdateSummary summary;
   if (state.UpdateMode == kUpdateIncremental) {
-    CarryOverDescriptions(state.StoredTable, state.ScanTable);
-    // Views of the names: both tables stay as they are while the sets live.
-    std::unordered_set<std::string_view> scanned(state.ScanTable.size());
-    for (const WorksheetEntry& entry : state.ScanTable) scanned.insert(entry.Name);
-    std::unordered_set<std::string_view> stored;
-    for (const WorksheetEntry& entry : state.StoredTable)
-      if (!scanned.contains(entry.Name)) stored.insert(entry.Name);
-    summary.dropped = stored.size();
+    summary.dropped = CarryOverDescriptions(std::move(state.StoredTable), state.ScanTable);
+    // Merged into the scan now (its descriptions moved over): nothing reads it
+    // again, so its memory goes back at once.
+    std::vector<WorksheetEntry>().swap(state.StoredTable);
   }
   for (const WorksheetEntry& entry : state.ScanTable) (entry.IsNew ? summary.read : summary.kept) += 1;
   ExtractDescriptions(services.files, state.ScanTable);

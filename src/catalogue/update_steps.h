@@ -22,7 +22,8 @@ struct UpdateSummary {
 // current directory's text, and scans it. Returns the number of worksheets found.
 std::size_t ScanForUpdate(RunState& state, Services& services);
 
-// Carries stored descriptions over (incremental update), reads the new
+// Carries stored descriptions over (incremental update; StoredTable's
+// descriptions move into ScanTable and StoredTable is emptied), reads the new
 // worksheets' descriptions, strips the extensions, sorts, and writes the list
 // file. A worksheet that cannot be read ends the run (RuntimeError).
 UpdateSummary FinishUpdate(RunState& state, Services& services);

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
-#include "platform/system_date_service.h"
+#include "platform/large_pages.h"
+#include "platform/local_days.h"
 
 namespace kaldrex {
 
@@ -29,6 +33,19 @@ class DirectoryStream {
  private:
   DIR* dir_;
 };
+
+// A directory's size in bytes bounds its number of entries on the usual file
+// systems (a dozen bytes or more each), so reserving by it spares the table
+// its copies and fresh pages as it grows; reserved pages never written are
+// never mapped in. Where the size says nothing, the table grows as usual.
+void ReserveForDirectory(int dir_fd, std::vector<DirectoryEntry>& entries) {
+  constexpr std::int64_t kBytesPerEntry = 16;
+  constexpr std::int64_t kMostReserved = std::int64_t{1} << 20;
+  struct stat status {};
+  if (::fstat(dir_fd, &status) != 0 || status.st_size <= 0) return;
+  entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(status.st_size / kBytesPerEntry, kMostReserved)));
+  PreferLargePages(entries.data(), entries.capacity() * sizeof(DirectoryEntry));
+}
 
 }  // namespace
 
@@ -52,6 +69,8 @@ std::vector<DirectoryEntry> PosixDirectoryService::ListDirectory(
     return entries;
   }
   const int dir_fd = ::dirfd(dir.get());
+  ReserveForDirectory(dir_fd, entries);
+  LocalDays local_days;
   for (;;) {
     errno = 0;
     const dirent* record = ::readdir(dir.get());
@@ -64,7 +83,7 @@ std::vector<DirectoryEntry> PosixDirectoryService::ListDirectory(
     struct stat status {};
     if (::fstatat(dir_fd, record->d_name, &status, 0) != 0) continue;
     entries.push_back({std::string(name), static_cast<std::int64_t>(status.st_size),
-                       LocalCivilDate(status.st_mtim.tv_sec), S_ISREG(status.st_mode)});
+                       local_days.DayOf(status.st_mtim.tv_sec), S_ISREG(status.st_mode)});
   }
   return entries;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/large_pages.h"
 #include "platform/write_all.h"
 
 namespace kaldrex {
@@ -75,6 +76,13 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   FileContents contents;
   auto file = OpenForReading(name, contents.error);
   if (!file) return contents;
+  // Room for the whole file at once (its size is only a hint): growing by
+  // doubling would copy a large file over and over.
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0 && status.st_size > 0) {
+    contents.bytes.reserve(static_cast<std::size_t>(status.st_size));
+    PreferLargePages(contents.bytes.data(), contents.bytes.capacity());
+  }
   char buffer[64 * 1024];
   for (;;) {
     const std::size_t n = file->Read(buffer, sizeof buffer, contents.error);

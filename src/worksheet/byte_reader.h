@@ -24,6 +24,14 @@ class ByteReader {
 
   explicit ByteReader(InputFile& file, std::size_t block_size = kDefaultBlockSize);
 
+  // Starts over at the beginning of another file, keeping the buffer, so one
+  // reader serves a whole run of files.
+  void Restart(InputFile& file) {
+    file_ = &file;
+    position_ = filled_ = 0;
+    consumed_ = 0;
+  }
+
   // The next byte; throws ByteReadFailure at the end of the file.
   std::uint8_t ReadByte() {
     if (position_ == filled_) Refill();
@@ -40,7 +48,14 @@ class ByteReader {
 
   // Drops count bytes as if each had been read; throws ByteReadFailure when
   // the file ends before the last of them.
-  void Skip(std::size_t count);
+  void Skip(std::size_t count) {
+    if (count <= filled_ - position_) {  // the common case: within the block at hand
+      position_ += count;
+      consumed_ += count;
+      return;
+    }
+    SkipAcrossBlocks(count);
+  }
 
   // Bytes handed out or skipped so far.
   std::uint64_t Consumed() const { return consumed_; }
@@ -48,8 +63,9 @@ class ByteReader {
  private:
   // Reads the next block; throws when nothing more can be read.
   void Refill();
+  void SkipAcrossBlocks(std::size_t count);
 
-  InputFile& file_;
+  InputFile* file_;
   std::size_t block_size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;

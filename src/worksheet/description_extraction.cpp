@@ -1,5 +1,7 @@
 #include "worksheet/description_extraction.h"
 
+#include <optional>
+
 #include "platform/runtime_error.h"
 #include "worksheet/byte_reader.h"
 #include "worksheet/dos_error_codes.h"
@@ -10,23 +12,38 @@ namespace kaldrex {
 
 namespace {
 
-std::string ReadDescription(FileService& files, const std::string& name) {
-  std::error_code error;
-  const std::unique_ptr<InputFile> file = files.OpenForReading(name, error);
-  if (!file) {
-    // A service that fails without saying why still must not look like success.
-    const int code = error ? DosErrorCode(error) : kDosGeneralFailure;
-    RaiseRuntimeError(code, kSiteWorksheetOpen, WorksheetFailureDetail(name));
+// Reads one worksheet after another through one reader, so its buffer is
+// made once for the whole table rather than once a file.
+class DescriptionReader {
+ public:
+  explicit DescriptionReader(FileService& files) : files_(files) {}
+
+  std::string Read(const std::string& name) {
+    std::error_code error;
+    const std::unique_ptr<InputFile> file = files_.OpenForReading(name, error);
+    if (!file) {
+      // A service that fails without saying why still must not look like success.
+      const int code = error ? DosErrorCode(error) : kDosGeneralFailure;
+      RaiseRuntimeError(code, kSiteWorksheetOpen, WorksheetFailureDetail(name));
+    }
+    if (reader_) {
+      reader_->Restart(*file);
+    } else {
+      reader_.emplace(*file);
+    }
+    try {
+      std::string text = ReadFirstLabelText(*reader_);
+      if (text.empty()) text.assign(1, ' ');
+      return text;
+    } catch (const ByteReadFailure&) {
+      RaiseRuntimeError(kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name));
+    }
   }
-  ByteReader reader(*file);
-  try {
-    std::string text = ReadFirstLabelText(reader);
-    if (text.empty()) text.assign(1, ' ');
-    return text;
-  } catch (const ByteReadFailure&) {
-    RaiseRuntimeError(kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name));
-  }
-}
+
+ private:
+  FileService& files_;
+  std::optional<ByteReader> reader_;  // made at the first file
+};
 
 }  // namespace
 
@@ -34,9 +51,10 @@ std::string WorksheetFailureDetail(const std::string& name) { return "Worksheet:
 
 std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table) {
   std::size_t read = 0;
+  DescriptionReader reader(files);
   for (WorksheetEntry& entry : table) {
     if (!entry.IsNew) continue;
-    entry.Description = ReadDescription(files, entry.RealName.empty() ? entry.Name : entry.RealName);
+    entry.Description = reader.Read(entry.RealName.empty() ? entry.Name : entry.RealName);
     ++read;
   }
   return read;

@@ -13,14 +13,16 @@ bool IsLabelPrefix(std::uint8_t byte) { return kLabelPrefixes.find(static_cast<c
 
 // Reads the text after the prefix, through its closing NUL.
 std::string ReadLabelText(ByteReader& reader) {
-  std::string text;
+  // Gathered first, so the string is made once at its length.
+  char text[kDescriptionLength];
+  std::size_t length = 0;
   std::uint8_t byte = reader.ReadByte();
   while (byte == kBlank) byte = reader.ReadByte();
   while (byte != kNul) {
-    if (text.size() < kDescriptionLength) text.push_back(static_cast<char>(byte));
+    if (length < kDescriptionLength) text[length++] = static_cast<char>(byte);
     byte = reader.ReadByte();
   }
-  return text;
+  return std::string(text, length);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The local calendar days of points in time, as localtime_r gives them, for
+// listings that date many files: localtime_r runs once per UTC day met rather
+// than once per file. A UTC day is remembered with its UTC offset only when
+// localtime_r agrees with plain arithmetic on that offset at both its ends;
+// a day with a clock change, or a time zone that counts leap seconds, fails
+// that test and keeps asking localtime_r. A day is tested on its second
+// visit, so times on all different days cost no more than localtime_r alone.
+// Uses the time zone as it is when each day is first met.
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "platform/date_service.h"
+
+namespace kaldrex {
+
+class LocalDays {
+ public:
+  LocalDays();
+
+  // The local day of seconds; all zeros when localtime_r fails.
+  CivilDate DayOf(std::time_t seconds);
+
+ private:
+  enum State : std::uint8_t { kEmpty, kSeenOnce, kTested, kPlain };
+
+  struct Slot {
+    std::int64_t utc_day = 0;
+    long offset = 0;  // seconds east of UTC, when kPlain
+    State state = kEmpty;
+  };
+
+  std::vector<Slot> slots_;
+};
+
+}  // namespace kaldrex
