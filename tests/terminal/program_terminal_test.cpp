@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <fstream>
 #include <sstream>
 
 #include "support/temp_dir.h"
@@ -30,12 +29,7 @@ class ProgramOnTerminal : public ::testing::Test {
     }
     WriteWorksheetFile(dir / "budget.wk1", TypicalWorksheet("Budget 1991"));
   }
-  std::string ListFile() const {
-    std::ifstream in(dir / "List123.Txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string ListFile() const { return dir.ReadFile("List123.Txt"); }
   TmuxSession Start(int rows = 25) const {
     PaneOptions options;
     options.rows = rows;
