@@ -1,13 +1,14 @@
 #include "platform/system_date_service.h"
 
+#include <ctime>
+
 namespace kaldrex {
 
-CivilDate LocalCivilDate(std::time_t seconds) {
+CivilDate SystemDateService::Today() {
+  const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return {};
+  if (::localtime_r(&now, &local) == nullptr) return {};
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
-
-CivilDate SystemDateService::Today() { return LocalCivilDate(std::time(nullptr)); }
 
 }  // namespace kaldrex
