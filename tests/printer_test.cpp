@@ -8,6 +8,7 @@
 
 #include "platform/file_printer.h"
 #include "platform/spooler_printer.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace kaldrex {
@@ -56,24 +57,14 @@ TEST(FilePrinterTest, FailuresNameTheFileAndTheReason) {
 // the whole PATH.
 class ScopedPath {
  public:
-  ScopedPath(const std::filesystem::path& directory, bool alone) {
-    const char* old = std::getenv("PATH");
-    if (old) previous_ = old;
-    const std::string path = alone || !previous_ ? directory.string() : directory.string() + ":" + *previous_;
-    ::setenv("PATH", path.c_str(), 1);
-  }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-  ~ScopedPath() {
-    if (previous_) {
-      ::setenv("PATH", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
+  ScopedPath(const std::filesystem::path& directory, bool alone)
+      : path_("PATH", Joined(directory, alone, std::getenv("PATH"))) {}
 
  private:
-  std::optional<std::string> previous_;
+  static std::string Joined(const std::filesystem::path& directory, bool alone, const char* previous) {
+    return alone || previous == nullptr ? directory.string() : directory.string() + ":" + previous;
+  }
+  testing::ScopedEnvironment path_;
 };
 
 class SpoolerPrinterTest : public ::testing::Test {

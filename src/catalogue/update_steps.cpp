@@ -27,9 +27,9 @@ UpdateSummary FinishUpdate(RunState& state, Services& services) {
     // again, so its memory goes back at once.
     std::vector<WorksheetEntry>().swap(state.StoredTable);
   }
-  for (const WorksheetEntry& entry : state.ScanTable) (entry.IsNew ? summary.read : summary.kept) += 1;
-  ExtractDescriptions(services.files, state.ScanTable);
+  summary.read = ExtractDescriptions(services.files, state.ScanTable);
   summary.worksheets = state.ScanTable.size();
+  summary.kept = summary.worksheets - summary.read;
   if (!state.ScanTable.empty()) {
     state.UpdateModeChosen = false;
     StripExtensions(state.ScanTable);
