@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/batch_mode.h"
-#include "catalogue/command_line.h"
-#include "catalogue/program_run.h"
+#include "app/batch_mode.h"
+#include "app/command_line.h"
+#include "app/program_run.h"
 #include "platform/file_printer.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"

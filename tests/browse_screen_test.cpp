@@ -44,7 +44,9 @@ struct BrowseRun {
   }
   void Run(const std::vector<KeyPress>& keys) {
     Push(keys);
-    Browse(screen, files, printer, state, list_missing, command);
+    const BrowseResult result = Browse(screen, files, printer, state);
+    list_missing = result.ListMissing();
+    command = result.NextCommand;
   }
   const CellGrid& Cells() const { return screen.console.Cells(); }
 
@@ -55,8 +57,8 @@ struct BrowseRun {
   PosixFileService files;
   testing::RecordingPrinter printer;
   BrowseState state;
-  int list_missing = -1;
-  int command = -1;
+  bool list_missing = false;
+  Command command = Command::kNone;
 };
 
 // Rows 1-23 of cells show catalogue lines top, top + 1, ... (each from column 1).
@@ -98,8 +100,8 @@ TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
     run.Run(keys);
 
     EXPECT_EQ(run.state.BrowseCount, c.count);
-    EXPECT_EQ(run.command, kCommandQuit);
-    EXPECT_EQ(run.list_missing, 0);
+    EXPECT_EQ(run.command, Command::kQuit);
+    EXPECT_FALSE(run.list_missing);
     ASSERT_EQ(run.backend.key_screens.size(), c.tops.size());
     for (std::size_t i = 0; i < c.tops.size(); ++i)
       ExpectPageFrom(run.backend.key_screens[i], c.tops[i], std::to_string(c.count) + " lines after " + Describe(c.keys, i));
@@ -121,7 +123,7 @@ TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
       run.Run({k.key, kEsc});
       const std::string context = std::to_string(count) + " lines, key " + Describe({k.key}, 1);
       EXPECT_EQ(run.backend.BeepCount(), k.beeps) << context;
-      EXPECT_EQ(run.command, kCommandQuit) << context;
+      EXPECT_EQ(run.command, Command::kQuit) << context;
       EXPECT_EQ(run.Cells(), run.backend.key_screens.front()) << context << ": the page moved";
       for (int row = 1; row <= 23; ++row) {
         const std::string text = run.Cells().RowText(row);
@@ -140,16 +142,16 @@ TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
   for (int count : {5, 50}) {
     const struct {
       std::vector<KeyPress> keys;
-      int command;
+      Command command;
       std::size_t jobs;
       std::int64_t elapsed_ms;
     } cases[] = {
-        {{Key('u')}, kCommandUpdate, 0, 0},
-        {{Key('U')}, kCommandUpdate, 0, 0},
-        {{Key('p'), Key('P'), kEsc}, kCommandQuit, 2, 0},
-        {{Key('v'), kEsc}, kCommandQuit, 0, 2000},
+        {{Key('u')}, Command::kUpdate, 0, 0},
+        {{Key('U')}, Command::kUpdate, 0, 0},
+        {{Key('p'), Key('P'), kEsc}, Command::kQuit, 2, 0},
+        {{Key('v'), kEsc}, Command::kQuit, 0, 2000},
         // Scan codes that read as letters or ESC are not those keys.
-        {{{0, 'U'}, {0, 'V'}, {0, 27}, kEsc}, kCommandQuit, 0, 0},
+        {{{0, 'U'}, {0, 'V'}, {0, 27}, kEsc}, Command::kQuit, 0, 0},
     };
     for (const auto& c : cases) {
       BrowseRun run;
@@ -255,8 +257,8 @@ TEST(BrowseScreenTest, MissingOrUnreadableListFileReportsMissingWithoutReadingAK
     if (unreadable) std::filesystem::create_directory(run.dir / "List123.Txt");
     run.Run({});
 
-    EXPECT_EQ(run.list_missing, 1) << context;
-    EXPECT_EQ(run.command, kCommandNone) << context;
+    EXPECT_TRUE(run.list_missing) << context;
+    EXPECT_EQ(run.command, Command::kNone) << context;
     EXPECT_EQ(run.backend.KeyReads(), 0) << context;
     EXPECT_EQ(run.state.BrowseCount, 0) << context;
     EXPECT_TRUE(run.state.BrowseLines.empty()) << context;
@@ -287,8 +289,8 @@ TEST(BrowseScreenTest, BarTextsComeFromTheLastTwoLinesCutToTheirFields) {
     run.WriteList(c.bytes);
     run.Run({Key('S'), kDown, kEsc});
     const std::string context = "file " + ::testing::PrintToString(c.bytes);
-    EXPECT_EQ(run.list_missing, 0) << context;
-    EXPECT_EQ(run.command, kCommandQuit) << context;
+    EXPECT_FALSE(run.list_missing) << context;
+    EXPECT_EQ(run.command, Command::kQuit) << context;
     EXPECT_EQ(run.state.BrowseCount, c.count) << context;
     EXPECT_EQ(run.state.ListDirText, c.dir) << context;
     EXPECT_EQ(run.state.ListDateText, c.date) << context;
@@ -335,7 +337,7 @@ TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {
   for (const auto& c : cases) {
     std::string bytes;
     for (const std::string& line : c.lines) bytes += line + "\r\n";
-    EXPECT_DOUBLE_EQ(LoadBrowseState(bytes).TotalK, c.total_k) << ::testing::PrintToString(c.lines);
+    EXPECT_DOUBLE_EQ(ParseListing(bytes).TotalK, c.total_k) << ::testing::PrintToString(c.lines);
   }
 
   BrowseRun run;

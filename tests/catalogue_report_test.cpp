@@ -38,7 +38,7 @@ std::vector<std::string> ReportLines(const std::string& report) {
 }
 
 TEST(CatalogueReportTest, EmptyCatalogueIsOneSheetOfHeaderAndEmptyLines) {
-  const BrowseState state = LoadBrowseState(ListFileBytes({}));
+  const CatalogueListing state = ParseListing(ListFileBytes({}));
   std::string expected = "\r\n" + kDirLine + "\r\n" +
                          "LAST UPDATED:  03-05-91                                  FILES:   0 BYTES:    0K\r\n" + kRule + "\r\n";
   for (int i = 0; i < 62; ++i) expected += "\r\n";
@@ -47,7 +47,7 @@ TEST(CatalogueReportTest, EmptyCatalogueIsOneSheetOfHeaderAndEmptyLines) {
 
 TEST(CatalogueReportTest, SheetsOf66LinesWith56CatalogueLinesAndARuleOnlyUnderFullSheets) {
   for (const int count : {0, 1, 56, 57, 112, 300}) {
-    const BrowseState state = LoadBrowseState(GeneratedListFile(count, 1024));
+    const CatalogueListing state = ParseListing(GeneratedListFile(count, 1024));
     const std::vector<std::string> lines = ReportLines(FormatCatalogueReport(state));
     const int sheets = count == 0 ? 1 : (count + 55) / 56;
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(66 * sheets)) << count << " lines";
@@ -87,7 +87,7 @@ TEST(CatalogueReportTest, SummaryLineCountsLinesAndRoundsTheTotalHalfUp) {
       {1000, 123456.7, "FILES: 1000 BYTES: 123457K"},
   };
   for (const auto& c : cases) {
-    BrowseState state;
+    CatalogueListing state;
     state.BrowseCount = c.count;
     state.TotalK = c.total_k;
     state.ListDateText = "03-05-91";
@@ -99,13 +99,13 @@ TEST(CatalogueReportTest, SummaryLineCountsLinesAndRoundsTheTotalHalfUp) {
   }
 
   // Two and a half kilobytes in the list file print as 3.
-  const BrowseState loaded = LoadBrowseState(ListFileBytes({GeneratedListLine(1, 2560)}));
+  const CatalogueListing loaded = ParseListing(ListFileBytes({GeneratedListLine(1, 2560)}));
   EXPECT_EQ(FormatSummaryLine(loaded), front + "FILES:   1 BYTES:    3K");
 }
 
 TEST(CatalogueReportTest, LinesArePrintedAsLoadedUpTo80Characters) {
   const std::string long_line = std::string(79, 'A') + "BC";
-  const BrowseState state = LoadBrowseState(ListFileBytes({long_line, "short"}));
+  const CatalogueListing state = ParseListing(ListFileBytes({long_line, "short"}));
   const std::vector<std::string> lines = ReportLines(FormatCatalogueReport(state));
   EXPECT_EQ(lines[4], " " + long_line.substr(0, 80));
   EXPECT_EQ(lines[5], " short");
@@ -117,7 +117,7 @@ struct PrintRun {
     screen.windows.InitWindows(14, 0);
     for (int row = 0; row < 25; ++row) screen.video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
     before = screen.console.Cells();
-    state = LoadBrowseState(GeneratedListFile(60));
+    state = ParseListing(GeneratedListFile(60));
     printer.on_print = [this] { while_printing = backend.LastPresented(); };
   }
 
@@ -125,7 +125,7 @@ struct PrintRun {
   Screen screen;
   CellGrid before;
   CellGrid while_printing;
-  BrowseState state;
+  CatalogueListing state;
   testing::RecordingPrinter printer;
 };
 

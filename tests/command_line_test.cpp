@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalogue/command_line.h"
+#include "app/command_line.h"
 
 namespace kaldrex {
 namespace {

@@ -9,7 +9,7 @@
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 #include "worksheet/byte_reader.h"
-#include "worksheet/description_extraction.h"
+#include "catalogue/description_extraction.h"
 #include "worksheet/worksheet_walk.h"
 
 namespace kaldrex {

@@ -15,7 +15,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/system_date_service.h"
 #include "support/temp_dir.h"
-#include "worksheet/description_extraction.h"
+#include "catalogue/description_extraction.h"
 
 namespace kaldrex {
 namespace {

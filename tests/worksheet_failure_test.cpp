@@ -8,7 +8,7 @@
 #include "platform/runtime_error.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
-#include "worksheet/description_extraction.h"
+#include "catalogue/description_extraction.h"
 #include "worksheet/dos_error_codes.h"
 #include "platform/printable_name.h"
 

@@ -6,15 +6,12 @@
 #include "browser/catalogue_report.h"
 #include "browser/status_bar.h"
 #include "browser/version_window.h"
-#include "catalogue/list_file.h"
-#include "catalogue/list_file_lines.h"
 #include "platform/console_backend.h"
+#include "screen/popup_colours.h"
 
 namespace kaldrex {
 
 namespace {
-
-constexpr int kEscape = 27;
 
 struct BrowseKey {
   int code = 0;
@@ -44,14 +41,14 @@ void ShowCatalogueLine(Screen& screen, const BrowseState& state, int row, int nu
 
 // Keys both views share. True when the key was one of them.
 bool HandleCommonKey(Screen& screen, Printer& printer, const BrowseState& state, const BrowseKey& key,
-                     int& command) {
+                     Command& command) {
   if (key.extended) return false;
   switch (key.code) {
     case kEscape:
-      command = kCommandQuit;
+      command = Command::kQuit;
       return true;
     case 'U':
-      command = kCommandUpdate;
+      command = Command::kUpdate;
       return true;
     case 'P':
       PrintCatalogue(screen, state, printer);
@@ -64,9 +61,10 @@ bool HandleCommonKey(Screen& screen, Printer& printer, const BrowseState& state,
   }
 }
 
-void RunOnePageView(Screen& screen, Printer& printer, BrowseState& state, int& command) {
+Command RunOnePageView(Screen& screen, Printer& printer, BrowseState& state) {
+  Command command = Command::kNone;
   for (int number = 1; number <= state.BrowseCount; ++number) ShowCatalogueLine(screen, state, number, number);
-  while (command == kCommandNone) {
+  while (command == Command::kNone) {
     const BrowseKey key = ReadBrowseKey(screen.console);
     if (HandleCommonKey(screen, printer, state, key, command)) continue;
     if (!key.extended && key.code == 'S') {
@@ -75,13 +73,15 @@ void RunOnePageView(Screen& screen, Printer& printer, BrowseState& state, int& c
       screen.video.Beep(2);
     }
   }
+  return command;
 }
 
-void RunScrollingView(Screen& screen, Printer& printer, BrowseState& state, int& command) {
+Command RunScrollingView(Screen& screen, Printer& printer, BrowseState& state) {
+  Command command = Command::kNone;
   const int last_top = state.BrowseCount - state.PageSize + 1;
   state.TopLine = 1;
   DrawPage(screen, state, state.TopLine);
-  while (command == kCommandNone) {
+  while (command == Command::kNone) {
     const BrowseKey key = ReadBrowseKey(screen.console);
     if (HandleCommonKey(screen, printer, state, key, command) || !key.extended) continue;
     int top = state.TopLine;
@@ -106,26 +106,12 @@ void RunScrollingView(Screen& screen, Printer& printer, BrowseState& state, int&
     state.TopLine = top;
     DrawPage(screen, state, state.TopLine);
   }
+  return command;
 }
 
 }  // namespace
 
-BrowseState LoadBrowseState(std::string_view list_file_bytes) {
-  BrowseState state;
-  state.BrowseLines = SplitListLines(list_file_bytes, kListLineLength);
-  for (const std::string& line : state.BrowseLines)
-    state.TotalK += static_cast<double>(ParseSizeColumn(line)) / 1024.0;
-  const std::size_t count = state.BrowseLines.size();
-  if (count >= 2) state.ListDirText = state.BrowseLines[count - 2].substr(0, kDirTextLength);
-  if (count >= 1) state.ListDateText = state.BrowseLines[count - 1].substr(0, kDateTextLength);
-  state.BrowseCount = static_cast<int>(count >= 2 ? count - 2 : 0);
-  return state;
-}
-
-void Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& state, int& list_missing,
-            int& command) {
-  command = kCommandNone;
-  list_missing = 0;
+BrowseResult Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& state) {
   Video& video = screen.video;
   screen.console.ClearTextWindow();
 
@@ -135,29 +121,24 @@ void Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& s
   video.PutString(0, kScreenRows - 1, state.BarAttr, blank_row);
   DrawStatusBar(screen, state);
 
-  screen.windows.OpenWindow(1, 2, kScreenColumns, kScreenRows - 1, 14, 0, 0);
+  screen.windows.OpenWindow(1, 2, kScreenColumns, kScreenRows - 1, kPopupText, kPopupBackground, kNoFrame);
   screen.console.ClearTextWindow();
 
   // A file that opens but cannot be read is as good as missing.
-  const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
+  ListingRead read = ReadListing(files);
   const std::uint8_t bar_attr = state.BarAttr;
-  if (contents.error) {
-    state = BrowseState{};
-    state.BarAttr = bar_attr;
-    list_missing = 1;
-    return;
-  }
-  state = LoadBrowseState(contents.bytes);
+  state = BrowseState{};
+  state.BarAttr = bar_attr;
+  if (read.Error) return {Command::kNone, read.Error};
+  static_cast<CatalogueListing&>(state) = std::move(read.Listing);
 
   state.BarAttr = BarTextAttribute(screen);
   video.PutString(6, 0, state.BarAttr, state.ListDirText);
   video.PutString(72, 0, state.BarAttr, state.ListDateText);
 
-  if (state.BrowseCount <= state.PageSize) {
-    RunOnePageView(screen, printer, state, command);
-  } else {
-    RunScrollingView(screen, printer, state, command);
-  }
+  const Command command = state.BrowseCount <= state.PageSize ? RunOnePageView(screen, printer, state)
+                                                               : RunScrollingView(screen, printer, state);
+  return {command, {}};
 }
 
 void DrawPage(Screen& screen, const BrowseState& state, int first) {

@@ -10,37 +10,41 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <system_error>
 
 #include "browser/browse_state.h"
 #include "platform/file_service.h"
 #include "platform/printer.h"
+#include "screen/popup_colours.h"
 #include "screen/screen.h"
 
 namespace kaldrex {
 
-inline constexpr int kCommandNone = 0;
-inline constexpr int kCommandQuit = 27;    // ESC
-inline constexpr int kCommandUpdate = 85;  // U
+// What the run is to do next.
+enum class Command {
+  kNone,
+  kQuit,        // ESC
+  kCreateList,  // C in the list-not-found prompt: an update whose type is fixed already
+  kUpdate,      // U: an update that asks for its type
+};
 
-inline constexpr std::size_t kDirTextLength = 50;
-inline constexpr std::size_t kDateTextLength = 8;
+struct BrowseResult {
+  Command NextCommand = Command::kNone;
+  // Set when the list file could not be opened or read: then no key was read
+  // and NextCommand is kNone.
+  std::error_code ListError;
+
+  bool ListMissing() const { return static_cast<bool>(ListError); }
+};
+
 // A catalogue line shows at most this many characters, so it never reaches
 // column 79 or runs on into the next row.
 inline constexpr std::size_t kShownLineLength = 78;
-inline constexpr std::uint8_t kCatalogueLineAttr = 14;
+inline constexpr std::uint8_t kCatalogueLineAttr = kPopupAttribute;
 
-// The state of list-file bytes: every line (cut to 80 characters), the
-// catalogue lines being all but the last two; the bar texts from the last two
-// lines, as far as the file has them; the sum of all size columns in K.
-BrowseState LoadBrowseState(std::string_view list_file_bytes);
-
-// Loads "List123.Txt" from the current directory into state and browses it.
-// On return command is kCommandQuit or kCommandUpdate, and list_missing 0;
-// or, when the file could not be opened or read, list_missing is 1 and
-// command kCommandNone, with no key read.
-void Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& state, int& list_missing,
-            int& command);
+// Loads "List123.Txt" from the current directory into state and browses it
+// until ESC (kQuit) or U (kUpdate).
+BrowseResult Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& state);
 
 // Writes catalogue lines first .. first + PageSize - 1 into rows 1 .. PageSize.
 void DrawPage(Screen& screen, const BrowseState& state, int first);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/notice.h"
+#include "screen/popup_colours.h"
 
 namespace kaldrex {
 
@@ -34,7 +35,7 @@ std::string RoundedKilobytes(double total_k) {
 
 class ReportWriter {
  public:
-  explicit ReportWriter(const BrowseState& state) : state_(state) {}
+  explicit ReportWriter(const CatalogueListing& state) : state_(state) {}
 
   std::string Write() {
     const std::size_t count = static_cast<std::size_t>(std::max(state_.BrowseCount, 0));
@@ -76,7 +77,7 @@ class ReportWriter {
     for (; print_line_ < kSheetLines; ++print_line_) Line("");
   }
 
-  const BrowseState& state_;
+  const CatalogueListing& state_;
   std::string out_;
   int print_line_ = 0;
 };
@@ -111,16 +112,16 @@ std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-std::string FormatSummaryLine(const BrowseState& state) {
+std::string FormatSummaryLine(const CatalogueListing& state) {
   return "LAST UPDATED:  " + state.ListDateText + std::string(34, ' ') + "FILES: " +
          RightAligned(std::to_string(std::max(state.BrowseCount, 0)), 3) + " BYTES: " +
          RightAligned(RoundedKilobytes(state.TotalK), 4) + "K";
 }
 
-std::string FormatCatalogueReport(const BrowseState& state) { return ReportWriter(state).Write(); }
+std::string FormatCatalogueReport(const CatalogueListing& state) { return ReportWriter(state).Write(); }
 
-void PrintCatalogue(Screen& screen, const BrowseState& state, Printer& printer) {
-  screen.windows.OpenWindow(25, 7, 55, 11, 14, 0, 4);
+void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& printer) {
+  screen.windows.OpenWindow(25, 7, 55, 11, kPopupText, kPopupBackground, kPopupFrame);
   screen.windows.WindowTitle(" VORDA ");
   screen.console.MoveCursor(4, 2);
   screen.console.Write("Now Printing Directory");

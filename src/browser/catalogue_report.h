@@ -1,5 +1,5 @@
 #pragma once
-// The printed catalogue: every catalogue line the latest Browse loaded, on
+// The printed catalogue: every catalogue line of a listing (the one the latest Browse loaded), on
 // sheets of 66 lines without form feeds, each sheet under a four-line header
 // (directory, date of the last update, number of lines, total size in K).
 // Every line ends with CR LF.
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "browser/browse_state.h"
+#include "catalogue/catalogue_listing.h"
 #include "platform/printer.h"
 #include "screen/screen.h"
 
@@ -22,13 +22,13 @@ inline constexpr int kCatalogueLinesPerSheet = 56;
 
 // "LAST UPDATED:  " date, blanks, "FILES: " count in 3, " BYTES: " the total
 // rounded half up in 4, "K"; a wider number widens the line.
-std::string FormatSummaryLine(const BrowseState& state);
+std::string FormatSummaryLine(const CatalogueListing& listing);
 
 // The whole report, byte for byte.
-std::string FormatCatalogueReport(const BrowseState& state);
+std::string FormatCatalogueReport(const CatalogueListing& listing);
 
 // Shows "Now Printing Directory" while the report goes to the printer as one
 // job; when the printer fails, a notice after that window closed says why.
-void PrintCatalogue(Screen& screen, const BrowseState& state, Printer& printer);
+void PrintCatalogue(Screen& screen, const CatalogueListing& listing, Printer& printer);
 
 }  // namespace kaldrex

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "worksheet/worksheet_walk.h"
+
 namespace kaldrex {
 
-inline constexpr std::size_t kNameLength = 12;
 inline constexpr std::size_t kDateLength = 8;
-inline constexpr std::size_t kDescriptionLength = 50;
 
 struct WorksheetEntry {
   // Upper-case 8.3 name with its extension (BUDGET.WK1) after the scan, the stem

@@ -33,6 +33,7 @@ inline constexpr std::uint8_t kDelete = 83;
 }  // namespace scan
 
 inline constexpr std::uint8_t kCtrlC = 3;
+inline constexpr std::uint8_t kEscape = 27;
 
 // Cursor shape as start and end scan lines; a start with bit 5 set hides it.
 struct CursorShape {

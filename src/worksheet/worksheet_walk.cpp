@@ -1,6 +1,5 @@
 #include "worksheet/worksheet_walk.h"
 
-#include "catalogue/worksheet_entry.h"
 
 namespace kaldrex {
 

@@ -25,6 +25,8 @@ inline constexpr std::uint16_t kOpcodeLabel = 15;
 inline constexpr std::uint16_t kLabelHeadLength = 6;
 // Left, right, repeating, centred and non-printing labels.
 inline constexpr std::string_view kLabelPrefixes = "'\"\\^|";
+// A description holds at most this many characters of the label text.
+inline constexpr std::size_t kDescriptionLength = 50;
 
 // Walks from the reader's position and returns the text of the first counting
 // label: leading blanks (0x20) dropped, every other byte up to the NUL kept

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "catalogue/program_run.h"
-#include "catalogue/run_state.h"
+#include "app/program_run.h"
+#include "app/run_state.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
 #include "support/recording_printer.h"

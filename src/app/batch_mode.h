@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "catalogue/run_state.h"
+#include "app/run_state.h"
 #include "platform/services.h"
 
 namespace kaldrex {

@@ -1,4 +1,6 @@
-#include "catalogue/command_line.h"
+#include "app/command_line.h"
+
+#include "platform/version.h"
 
 namespace kaldrex {
 
@@ -71,6 +73,6 @@ std::string UsageText() {
          "  --version       show the version\n";
 }
 
-std::string VersionText() { return "KALDREX Version Number 1.2\n"; }
+std::string VersionText() { return "KALDREX Version Number " + std::string(kVersionNumber) + "\n"; }
 
 }  // namespace kaldrex

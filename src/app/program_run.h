@@ -2,7 +2,7 @@
 // The full-screen run: start-up, the main loop of browsing and updating, and
 // the way out with the farewell line.
 
-#include "catalogue/run_state.h"
+#include "app/run_state.h"
 #include "platform/services.h"
 #include "screen/screen.h"
 

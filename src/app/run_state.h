@@ -4,6 +4,7 @@
 // passed by reference to every step.
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "browser/browse_screen.h"
@@ -12,21 +13,22 @@
 
 namespace kaldrex {
 
-// Command values besides those the browse screen returns (none, quit, update).
-inline constexpr int kCommandCreate = 67;  // C: an update whose type is fixed already
+enum class UpdateMode {
+  kIncremental,  // keep the descriptions already stored
+  kComplete,     // take every description afresh from the worksheets
+};
 
-inline constexpr int kUpdateIncremental = 1;
-inline constexpr int kUpdateComplete = 2;
-
+// The catalogued directory is shown and stored as this many characters.
 inline constexpr std::size_t kDirectoryTextLength = 40;
 
 struct RunState {
   std::vector<WorksheetEntry> ScanTable;
   std::vector<WorksheetEntry> StoredTable;
   std::string TodayText;
-  int Command = kCommandNone;
-  int ListMissing = 0;
-  int UpdateMode = 0;
+  Command NextCommand = Command::kNone;
+  bool ListMissing = false;
+  std::error_code ListError;  // why the list file could not be read, when ListMissing
+  UpdateMode Mode = UpdateMode::kIncremental;
   bool UpdateModeChosen = false;
   bool QuitRequested = false;
   std::string CatalogueDir;  // the catalogued directory's text: at most 40 characters

@@ -1,7 +1,7 @@
 #pragma once
-// Reads the description of every worksheet that is new to the catalogue: the
-// text of the first label stored in the file (see worksheet_walk.h), or a
-// single blank when it has none.
+// Reads the description of one worksheet after another: the text of the first
+// label stored in the file (see worksheet_walk.h), or a single blank when it
+// has none. One reader keeps one buffer for a whole run of files.
 //
 // Failures end the run through RaiseRuntimeError, with a detail line
 // "Worksheet: <name on disk>" (unprintable bytes escaped):
@@ -11,20 +11,25 @@
 //    kErrorReadPastEnd (100), at kSiteWorksheetRead. A failed read is reported
 //    like a short file: either way the worksheet cannot be walked to its end.
 
-#include <cstddef>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "catalogue/worksheet_entry.h"
 #include "platform/file_service.h"
+#include "worksheet/byte_reader.h"
 
 namespace kaldrex {
 
-// Sets Description of every entry with IsNew set, in table order, opening each
-// by RealName (by Name when RealName is empty), one at a time; other entries
-// and fields are left alone and their files are not opened. Returns how many
-// worksheets were read.
-std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table);
+class WorksheetReader {
+ public:
+  explicit WorksheetReader(FileService& files) : Files_(files) {}
+
+  // The description of the worksheet opened by name.
+  std::string ReadDescription(const std::string& name);
+
+ private:
+  FileService& Files_;
+  std::optional<ByteReader> Reader_;  // made at the first file
+};
 
 // The detail line of a failure report for the worksheet opened as name.
 std::string WorksheetFailureDetail(const std::string& name);

@@ -1,40 +1,40 @@
-#include "catalogue/batch_mode.h"
+#include "app/batch_mode.h"
 
 #include <ostream>
 
-#include "browser/browse_screen.h"
 #include "browser/catalogue_report.h"
+#include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
-#include "catalogue/update_steps.h"
+#include "app/update_steps.h"
 
 namespace kaldrex {
 
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err) {
-  state.UpdateMode = complete ? kUpdateComplete : kUpdateIncremental;
-  if (ScanForUpdate(state, services) == 0) {
+  state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
+  if (ScanForUpdate(state, services).Found == 0) {
     err << "kaldrex: " << services.directories.CurrentDirectory() << "\n"
         << "kaldrex: ERROR - No Worksheet Files Found In Above Directory!\n";
     return 1;
   }
   const UpdateSummary summary = FinishUpdate(state, services);
-  if (summary.write_error) {
+  if (summary.WriteError) {
     err << "kaldrex: " << kListFileName << " could not be written in " << services.directories.CurrentDirectory()
-        << ": " << summary.write_error.message() << "\n";
+        << ": " << summary.WriteError.message() << "\n";
     return 1;
   }
-  out << summary.worksheets << (summary.worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.read
-      << " read, " << summary.kept << " kept, " << summary.dropped << " dropped\n";
+  out << summary.Worksheets << (summary.Worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.Read
+      << " read, " << summary.Kept << " kept, " << summary.Dropped << " dropped\n";
   return 0;
 }
 
 int RunBatchReport(FileService& files, DirectoryService& directories, std::ostream& out, std::ostream& err) {
-  const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
-  if (contents.error) {
+  const ListingRead read = ReadListing(files);
+  if (read.Error) {
     err << "kaldrex: no list file " << kListFileName << " in " << directories.CurrentDirectory() << ": "
-        << contents.error.message() << "\n";
+        << read.Error.message() << "\n";
     return 1;
   }
-  out << FormatCatalogueReport(LoadBrowseState(contents.bytes));
+  out << FormatCatalogueReport(read.Listing);
   out.flush();
   return out ? 0 : 1;
 }

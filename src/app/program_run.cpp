@@ -1,19 +1,24 @@
-#include "catalogue/program_run.h"
+#include "app/program_run.h"
 
 #include <string>
 
 #include "browser/browse_screen.h"
 #include "catalogue/list_file.h"
-#include "catalogue/prompt_windows.h"
-#include "catalogue/update_steps.h"
+#include "app/prompt_windows.h"
+#include "app/run_state.h"
+#include "app/update_steps.h"
 #include "screen/notice.h"
+#include "screen/popup_colours.h"
 
 namespace kaldrex {
 
 namespace {
 
 void BrowseCatalogue(Screen& screen, Services& services, RunState& state) {
-  Browse(screen, services.files, services.printer, state.Browse, state.ListMissing, state.Command);
+  const BrowseResult result = Browse(screen, services.files, services.printer, state.Browse);
+  state.NextCommand = result.NextCommand;
+  state.ListMissing = result.ListMissing();
+  state.ListError = result.ListError;
 }
 
 void ReportListNotWritten(Screen& screen, const RunState& state, const std::error_code& error) {
@@ -22,11 +27,19 @@ void ReportListNotWritten(Screen& screen, const RunState& state, const std::erro
               "A list file written before is left as it was."});
 }
 
-void ReportListUnreadable(Screen& screen, Services& services, const RunState& state) {
-  const std::error_code error = services.files.ReadWholeFile(std::string(kListFileName)).error;
+void ReportListUnreadable(Screen& screen, const RunState& state) {
   ShowNotice(screen, " List Not Found ",
              {std::string(kListFileName) + " could not be opened after the update in", state.CatalogueDir,
-              "Reason: " + (error ? error.message() : std::string("unknown"))});
+              "Reason: " + state.ListError.message()});
+}
+
+void AskForFirstList(Screen& screen, Services& services, RunState& state) {
+  state.CatalogueDir = CurrentDirectoryText(services.directories);
+  state.NextCommand = AskCreateList(screen, state.CatalogueDir);
+  if (state.NextCommand == Command::kCreateList) {
+    state.UpdateModeChosen = true;
+    state.Mode = UpdateMode::kComplete;
+  }
 }
 
 }  // namespace
@@ -37,24 +50,28 @@ void ClearWholeScreen(Video& video) {
 }
 
 void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
-  if (!state.UpdateModeChosen) AskUpdateType(screen, state);
+  if (!state.UpdateModeChosen) state.Mode = AskUpdateType(screen);
   OpenUpdatingNotice(screen);
   UpdateSummary summary;
-  if (ScanForUpdate(state, services) == 0) ReportNoWorksheets(screen, state);
-  if (state.Command != kCommandQuit) summary = FinishUpdate(state, services);
+  if (ScanForUpdate(state, services).Found == 0) {
+    ReportNoWorksheets(screen, state.CatalogueDir);
+    state.NextCommand = Command::kQuit;
+  } else {
+    summary = FinishUpdate(state, services);
+  }
   CloseUpdatingNotice(screen);
-  if (state.Command == kCommandQuit) return;
+  if (state.NextCommand == Command::kQuit) return;
 
-  if (summary.write_error) ReportListNotWritten(screen, state, summary.write_error);
+  if (summary.WriteError) ReportListNotWritten(screen, state, summary.WriteError);
   // Each browse opens its own window: close the one this cycle started from,
   // so the stack stays one deep however many updates run.
   screen.windows.CloseWindow();
   BrowseCatalogue(screen, services, state);
-  if (state.ListMissing > 0) {
+  if (state.ListMissing) {
     // Nothing to browse (the list could not be written or read): say why and
     // ask again, rather than going round the loop without reading a key.
-    if (!summary.write_error) ReportListUnreadable(screen, services, state);
-    AskCreateList(screen, services.directories, state);
+    if (!summary.WriteError) ReportListUnreadable(screen, state);
+    AskForFirstList(screen, services, state);
   }
 }
 
@@ -63,15 +80,15 @@ int RunProgram(Screen& screen, Services& services, RunState& state) {
   screen.video.HideCursor();
   state.UpdateModeChosen = false;
   state.QuitRequested = false;
-  state.ListMissing = 0;
-  screen.windows.InitWindows(14, 0);
+  state.ListMissing = false;
+  screen.windows.InitWindows(kPopupText, kPopupBackground);
   screen.console.ClearTextWindow();
   ShowSplash(screen);
   BrowseCatalogue(screen, services, state);
-  if (state.ListMissing > 0) AskCreateList(screen, services.directories, state);
+  if (state.ListMissing) AskForFirstList(screen, services, state);
 
   while (!state.QuitRequested) {
-    if (state.Command == kCommandUpdate || state.Command == kCommandCreate) {
+    if (state.NextCommand == Command::kUpdate || state.NextCommand == Command::kCreateList) {
       RunUpdateCycle(screen, services, state);
     } else {
       state.QuitRequested = true;  // ESC; no other command is left here
@@ -80,8 +97,9 @@ int RunProgram(Screen& screen, Services& services, RunState& state) {
 
   screen.video.RestoreCursor();
   screen.windows.CloseWindow();
-  ClearWholeScreen(screen.video);
-  services.directories.ChangeDirectory(state.StartDir);
+  // Going back is a courtesy to the caller: the process ends next and a
+  // failure (the start-up directory removed meanwhile) changes nothing it did.
+  (void)services.directories.ChangeDirectory(state.StartDir);
   ClearWholeScreen(screen.video);
   screen.console.MoveCursor(1, 1);
   screen.console.WriteLine(kFarewellLine);

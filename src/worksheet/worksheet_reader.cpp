@@ -1,0 +1,34 @@
+#include "worksheet/worksheet_reader.h"
+
+#include "platform/printable_name.h"
+#include "platform/runtime_error.h"
+#include "worksheet/dos_error_codes.h"
+#include "worksheet/worksheet_walk.h"
+
+namespace kaldrex {
+
+std::string WorksheetReader::ReadDescription(const std::string& name) {
+  std::error_code error;
+  const std::unique_ptr<InputFile> file = Files_.OpenForReading(name, error);
+  if (!file) {
+    // A service that fails without saying why still must not look like success.
+    const int code = error ? DosErrorCode(error) : kDosGeneralFailure;
+    RaiseRuntimeError(code, kSiteWorksheetOpen, WorksheetFailureDetail(name));
+  }
+  if (Reader_) {
+    Reader_->Restart(*file);
+  } else {
+    Reader_.emplace(*file);
+  }
+  try {
+    std::string text = ReadFirstLabelText(*Reader_);
+    if (text.empty()) text.assign(1, ' ');
+    return text;
+  } catch (const ByteReadFailure&) {
+    RaiseRuntimeError(kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name));
+  }
+}
+
+std::string WorksheetFailureDetail(const std::string& name) { return "Worksheet: " + PrintableName(name); }
+
+}  // namespace kaldrex
