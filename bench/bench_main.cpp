@@ -83,18 +83,18 @@ class ScratchDirectory {
   explicit ScratchDirectory(const fs::path& parent) {
     std::string name = (parent / "kaldrex-bench.XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + parent.string());
-    path_ = name;
+    Path_ = name;
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
   ~ScratchDirectory() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Path_, ignored);
   }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return Path_; }
 
  private:
-  fs::path path_;
+  fs::path Path_;
 };
 
 std::string MachineText(const fs::path& where) {
@@ -116,17 +116,17 @@ std::string MachineText(const fs::path& where) {
   struct statfs status {};
   if (::statfs(where.c_str(), &status) == 0) {
     for (const KnownFileSystem& known : kKnown)
-      if (status.f_type == known.magic) file_system = known.name;
+      if (status.f_type == known.magic) file_system = known.Name;
   }
   return cpu + ", " + std::to_string(std::thread::hardware_concurrency()) + " CPUs, worksheets on " + file_system;
 }
 
 ChildRun RunChecked(const ChildMeasurer& measurer, const std::vector<std::string>& command) {
   ChildRun run = measurer.Run(command);
-  if (run.status != 0) {
+  if (run.Status != 0) {
     std::string text;
     for (const std::string& word : command) text += " " + word;
-    throw std::runtime_error("exit status " + std::to_string(run.status) + " from" + text);
+    throw std::runtime_error("exit status " + std::to_string(run.Status) + " from" + text);
   }
   return run;
 }
@@ -177,7 +177,7 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
   // First runs warm the page cache and check that everyone sees the same worksheets.
   std::cerr << "measuring updates of " << count << " worksheets\n";
   Expect(RunChecked(measurer, complete), n + " worksheets: " + n + " read, 0 kept, 0 dropped\n", "complete update");
-  Expect(RunChecked(measurer, read_floor), n + " worksheets, " + std::to_string(corpus.bytes) + " bytes read\n",
+  Expect(RunChecked(measurer, read_floor), n + " worksheets, " + std::to_string(corpus.Bytes) + " bytes read\n",
          "read floor");
   UpdateFigures figures = Compare(measurer, options.runs, "complete", complete, read_floor);
   figures.worksheets = count;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
     reading.Take(MillisecondsSince(start));
     start = Clock::now();
-    const BrowseState state = LoadBrowseState(contents.bytes);
+    const BrowseState state = LoadBrowseState(contents.Bytes);
     loading.Take(MillisecondsSince(start));
     start = Clock::now();
     DrawPage(screen, state, 1);

@@ -72,15 +72,15 @@ std::string ReadFile(const std::filesystem::path& path) {
 }  // namespace
 
 ChildRun ChildMeasurer::Run(const std::vector<std::string>& command) const {
-  std::vector<std::string> argv{measure_program_.string(), output_file_.string()};
+  std::vector<std::string> argv{MeasureProgram_.string(), OutputFile_.string()};
   argv.insert(argv.end(), command.begin(), command.end());
   std::istringstream report(CaptureOutput(argv));
   long long wall_ns = 0;
   ChildRun run;
-  if (!(report >> wall_ns >> run.max_rss_kib >> run.status))
+  if (!(report >> wall_ns >> run.max_rss_kib >> run.Status))
     throw std::runtime_error("no measurement for: " + JoinCommand(command));
   run.wall_ms = static_cast<double>(wall_ns) / 1e6;
-  run.output = ReadFile(output_file_);
+  run.output = ReadFile(OutputFile_);
   return run;
 }
 

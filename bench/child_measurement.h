@@ -19,15 +19,15 @@ class ChildMeasurer {
   // measure_program is the kaldrex_measure binary; output_file a scratch file
   // outside every directory measured.
   ChildMeasurer(std::filesystem::path measure_program, std::filesystem::path output_file)
-      : measure_program_(std::move(measure_program)), output_file_(std::move(output_file)) {}
+      : MeasureProgram_(std::move(measure_program)), OutputFile_(std::move(output_file)) {}
 
   // Runs command (program path first) once; throws std::runtime_error when it
   // cannot be started or measured.
   ChildRun Run(const std::vector<std::string>& command) const;
 
  private:
-  std::filesystem::path measure_program_;
-  std::filesystem::path output_file_;
+  std::filesystem::path MeasureProgram_;
+  std::filesystem::path OutputFile_;
 };
 
 }  // namespace kaldrex::bench

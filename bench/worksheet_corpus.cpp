@@ -113,7 +113,7 @@ CorpusSummary WriteWorksheetCorpus(const std::filesystem::path& directory, std::
     const std::string bytes = WorksheetBytes(index);
     kaldrex::testing::WriteWorksheetFile(path, bytes);
     SetModificationDay(path, index);
-    summary.bytes += bytes.size();
+    summary.Bytes += bytes.size();
   }
   summary.worksheets = count;
   return summary;

@@ -35,10 +35,10 @@ int Complain(std::string_view message, int status) {
 
 // The printer channel: a file to append to, or the print spooler.
 std::unique_ptr<Printer> OpenPrinter(const CommandLine& line, const std::string& start_dir, std::string& error) {
-  if (!line.printer_file) return std::make_unique<SpoolerPrinter>();
-  FilePrinterOpening opening = FilePrinter::Open((std::filesystem::path(start_dir) / *line.printer_file).string());
-  error = opening.error;
-  return std::move(opening.printer);
+  if (!line.PrinterFile) return std::make_unique<SpoolerPrinter>();
+  FilePrinterOpening opening = FilePrinter::Open((std::filesystem::path(start_dir) / *line.PrinterFile).string());
+  error = opening.Error;
+  return std::move(opening.Printer);
 }
 
 int RunFullScreen(const CommandLine& line, Services services_without_printer, RunState& state) {
@@ -48,19 +48,19 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
   std::unique_ptr<TerminalBackend> terminal = TerminalBackend::Open(error);
   if (!terminal) return Complain(error, kExitTrouble);
 
-  Services services{services_without_printer.files, services_without_printer.directories,
-                    services_without_printer.dates, *printer};
+  Services services{services_without_printer.Files, services_without_printer.Directories,
+                    services_without_printer.Dates, *printer};
   auto screen = std::make_unique<Screen>(*terminal);
   try {
     const int status = RunProgram(*screen, services, state);
     terminal->Restore();
     return status;
   } catch (const RuntimeError& failure) {
-    screen->console.Present();  // the screen as the run left it stays above the report
+    screen->Console.Present();  // the screen as the run left it stays above the report
     return ReportRuntimeError(failure, terminal.get());
   } catch (const ProgramExit& exit) {
     terminal->Restore();
-    return exit.status;
+    return exit.Status;
   } catch (const std::exception& failure) {
     // Nothing else is expected here; still give the terminal back first.
     terminal->Restore();
@@ -79,13 +79,13 @@ class NoPrinter : public Printer {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (!parsed.command_line) {
-    std::cerr << "kaldrex: " << PrintableName(parsed.error) << "\n" << UsageText();
+  if (!parsed.Parsed) {
+    std::cerr << "kaldrex: " << PrintableName(parsed.Error) << "\n" << UsageText();
     return kExitUsage;
   }
-  const CommandLine& line = *parsed.command_line;
-  if (line.mode == ProgramMode::kHelp) return std::cout << UsageText() ? 0 : kExitTrouble;
-  if (line.mode == ProgramMode::kVersion) return std::cout << VersionText() ? 0 : kExitTrouble;
+  const CommandLine& line = *parsed.Parsed;
+  if (line.Mode == ProgramMode::kHelp) return std::cout << UsageText() ? 0 : kExitTrouble;
+  if (line.Mode == ProgramMode::kVersion) return std::cout << VersionText() ? 0 : kExitTrouble;
 
   PosixFileService files;
   PosixDirectoryService directories;
@@ -95,17 +95,17 @@ int main(int argc, char** argv) {
 
   auto state = std::make_unique<RunState>();
   state->StartDir = directories.CurrentDirectory();
-  if (line.directory) {
+  if (line.Directory) {
     // A directory that cannot be entered ends the run here: going on in the
     // start-up directory would catalogue (and write into) a place nobody named.
-    if (const std::error_code error = directories.ChangeDirectory(*line.directory))
-      return Complain("cannot enter directory " + PrintableName(*line.directory) + ": " + error.message(), kExitUsage);
+    if (const std::error_code error = directories.ChangeDirectory(*line.Directory))
+      return Complain("cannot enter directory " + PrintableName(*line.Directory) + ": " + error.message(), kExitUsage);
   }
 
-  switch (line.mode) {
+  switch (line.Mode) {
     case ProgramMode::kUpdate:
       try {
-        return RunBatchUpdate(services, *state, line.complete, std::cout, std::cerr);
+        return RunBatchUpdate(services, *state, line.Complete, std::cout, std::cerr);
       } catch (const RuntimeError& failure) {
         return ReportRuntimeError(failure, nullptr);
       }

@@ -30,32 +30,32 @@ constexpr KeyPress Key(char c) { return {static_cast<std::uint8_t>(c), 0}; }
 // as the program sets it up.
 struct BrowseRun {
   explicit BrowseRun(bool monochrome = false) : backend(monochrome), screen(backend) {
-    screen.windows.InitWindows(14, 0);
+    screen.Windows.InitWindows(14, 0);
   }
   void WriteList(std::string_view bytes) { dir.WriteFile("List123.Txt", bytes); }
   void Push(const std::vector<KeyPress>& keys) {
     for (const KeyPress& key : keys) {
-      if (key.character == 0) {
-        backend.PushExtended(key.scan);
+      if (key.Character == 0) {
+        backend.PushExtended(key.Scan);
       } else {
-        backend.PushKey(key.character);
+        backend.PushKey(key.Character);
       }
     }
   }
   void Run(const std::vector<KeyPress>& keys) {
     Push(keys);
-    const BrowseResult result = Browse(screen, files, printer, state);
+    const BrowseResult result = Browse(screen, files, Printer, state);
     list_missing = result.ListMissing();
     command = result.NextCommand;
   }
-  const CellGrid& Cells() const { return screen.console.Cells(); }
+  const CellGrid& Cells() const { return screen.Console.Cells(); }
 
   testing::TempDir dir;
   testing::ScopedCurrentDirectory cwd{dir.path()};
   testing::ScreenTraceBackend backend;
   Screen screen;
   PosixFileService files;
-  testing::RecordingPrinter printer;
+  testing::RecordingPrinter Printer;
   BrowseState state;
   bool list_missing = false;
   Command command = Command::kNone;
@@ -70,7 +70,7 @@ void ExpectPageFrom(const CellGrid& cells, int top, const std::string& context) 
 std::string Describe(const std::vector<KeyPress>& keys, std::size_t upto) {
   std::string text;
   for (std::size_t i = 0; i < upto; ++i)
-    text += keys[i].character ? std::string(1, static_cast<char>(keys[i].character)) : "<" + std::to_string(keys[i].scan) + ">";
+    text += keys[i].Character ? std::string(1, static_cast<char>(keys[i].Character)) : "<" + std::to_string(keys[i].Scan) + ">";
   return text;
 }
 
@@ -102,9 +102,9 @@ TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
     EXPECT_EQ(run.state.BrowseCount, c.count);
     EXPECT_EQ(run.command, Command::kQuit);
     EXPECT_FALSE(run.list_missing);
-    ASSERT_EQ(run.backend.key_screens.size(), c.tops.size());
+    ASSERT_EQ(run.backend.KeyScreens.size(), c.tops.size());
     for (std::size_t i = 0; i < c.tops.size(); ++i)
-      ExpectPageFrom(run.backend.key_screens[i], c.tops[i], std::to_string(c.count) + " lines after " + Describe(c.keys, i));
+      ExpectPageFrom(run.backend.KeyScreens[i], c.tops[i], std::to_string(c.count) + " lines after " + Describe(c.keys, i));
     EXPECT_EQ(run.state.TopLine, c.tops.back());
     EXPECT_EQ(run.backend.BeepCount(), 0) << c.count << " lines";
   }
@@ -124,7 +124,7 @@ TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
       const std::string context = std::to_string(count) + " lines, key " + Describe({k.key}, 1);
       EXPECT_EQ(run.backend.BeepCount(), k.beeps) << context;
       EXPECT_EQ(run.command, Command::kQuit) << context;
-      EXPECT_EQ(run.Cells(), run.backend.key_screens.front()) << context << ": the page moved";
+      EXPECT_EQ(run.Cells(), run.backend.KeyScreens.front()) << context << ": the page moved";
       for (int row = 1; row <= 23; ++row) {
         const std::string text = run.Cells().RowText(row);
         if (row <= count) {
@@ -132,7 +132,7 @@ TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
         } else {
           EXPECT_EQ(text, std::string(80, ' ')) << context << ", row " << row;
         }
-        EXPECT_EQ(run.Cells().at(40, row).attribute, 14) << context;
+        EXPECT_EQ(run.Cells().at(40, row).Attribute, 14) << context;
       }
     }
   }
@@ -143,7 +143,7 @@ TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
     const struct {
       std::vector<KeyPress> keys;
       Command command;
-      std::size_t jobs;
+      std::size_t Jobs;
       std::int64_t elapsed_ms;
     } cases[] = {
         {{Key('u')}, Command::kUpdate, 0, 0},
@@ -159,10 +159,10 @@ TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
       run.Run(c.keys);
       const std::string context = std::to_string(count) + " lines, keys " + Describe(c.keys, c.keys.size());
       EXPECT_EQ(run.command, c.command) << context;
-      EXPECT_EQ(run.printer.jobs.size(), c.jobs) << context;
+      EXPECT_EQ(run.Printer.Jobs.size(), c.Jobs) << context;
       EXPECT_EQ(run.backend.NowMs(), c.elapsed_ms) << context;
       EXPECT_EQ(run.backend.KeysLeft(), 0u) << context;
-      EXPECT_EQ(run.screen.windows.Depth(), 1) << context << ": the browse window stays open";
+      EXPECT_EQ(run.screen.Windows.Depth(), 1) << context << ": the browse window stays open";
     }
   }
 }
@@ -175,25 +175,25 @@ TEST(BrowseScreenTest, VersionWindowTwiceInARowShowsTwoSecondsEachAndGivesTheScr
   ASSERT_EQ(run.backend.pauses.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const testing::ShownPause& pause = run.backend.pauses[i];
-    EXPECT_EQ(pause.at_ms, static_cast<std::int64_t>(2000 * i));
-    EXPECT_EQ(pause.length_ms, 2000);
+    EXPECT_EQ(pause.AtMs, static_cast<std::int64_t>(2000 * i));
+    EXPECT_EQ(pause.LengthMs, 2000);
     const CellGrid& cells = pause.cells;
     // Frame of style 4 from column 24, row 6 to column 54, row 11 (0-based).
     EXPECT_EQ(cells.RowText(6).substr(35, 9), " KALDREX ");
     EXPECT_EQ(cells.RowText(8).substr(25, 29), "    Version Number 1.2       ");
     EXPECT_EQ(cells.RowText(9).substr(25, 29), "  Kaldrex Team  Ely, Minn    ");
-    EXPECT_EQ(cells.RowText(12), run.backend.key_screens[0].RowText(12)) << "nothing below the window changes";
+    EXPECT_EQ(cells.RowText(12), run.backend.KeyScreens[0].RowText(12)) << "nothing below the window changes";
     for (int row = 6; row <= 11; ++row) {
-      EXPECT_EQ(cells.at(24, row).attribute, 14);
-      EXPECT_EQ(cells.at(54, row).attribute, 14);
-      EXPECT_NE(cells.at(24, row).character, ' ') << "frame at row " << row;
+      EXPECT_EQ(cells.at(24, row).Attribute, 14);
+      EXPECT_EQ(cells.at(54, row).Attribute, 14);
+      EXPECT_NE(cells.at(24, row).Character, ' ') << "frame at row " << row;
     }
   }
-  ASSERT_EQ(run.backend.key_screens.size(), 3u);
-  EXPECT_EQ(run.backend.key_screens[1], run.backend.key_screens[0]);
-  EXPECT_EQ(run.backend.key_screens[2], run.backend.key_screens[0]);
-  EXPECT_EQ(run.screen.windows.Depth(), 1);
-  EXPECT_EQ(run.screen.console.Window(), (TextWindow{1, 2, 80, 24}));
+  ASSERT_EQ(run.backend.KeyScreens.size(), 3u);
+  EXPECT_EQ(run.backend.KeyScreens[1], run.backend.KeyScreens[0]);
+  EXPECT_EQ(run.backend.KeyScreens[2], run.backend.KeyScreens[0]);
+  EXPECT_EQ(run.screen.Windows.Depth(), 1);
+  EXPECT_EQ(run.screen.Console.Window(), (TextWindow{1, 2, 80, 24}));
 }
 
 // Expected bar row: text, and for each cell 't' (a label or bar text) or 'f' (blank fill).
@@ -225,7 +225,7 @@ void ExpectBar(const CellGrid& cells, int row, const BarRow& bar, std::uint8_t f
   ASSERT_EQ(bar.kinds.size(), 80u);
   EXPECT_EQ(cells.RowText(row), bar.text) << context;
   for (int column = 0; column < 80; ++column)
-    EXPECT_EQ(cells.at(column, row).attribute, bar.kinds[static_cast<std::size_t>(column)] == 't' ? text : fill)
+    EXPECT_EQ(cells.at(column, row).Attribute, bar.kinds[static_cast<std::size_t>(column)] == 't' ? text : fill)
         << context << ", row " << row << " column " << column;
 }
 
@@ -242,7 +242,7 @@ TEST(BrowseScreenTest, BarsCellForCellOnMonochromeAndColourDisplays) {
     ExpectBar(run.Cells(), 0, TopBar(testing::kFixtureDir, testing::kFixtureDate), d.fill, d.text, context);
     ExpectBar(run.Cells(), 24, BottomBar(), d.fill, d.text, context);
     EXPECT_EQ(run.state.BarAttr, d.text) << context;
-    EXPECT_EQ(run.Cells().at(1, 1).attribute, 14) << context;
+    EXPECT_EQ(run.Cells().at(1, 1).Attribute, 14) << context;
   }
 }
 
@@ -266,15 +266,15 @@ TEST(BrowseScreenTest, MissingOrUnreadableListFileReportsMissingWithoutReadingAK
     ExpectBar(run.Cells(), 0, TopBar("", ""), 18, 31, context);
     ExpectBar(run.Cells(), 24, BottomBar(), 18, 31, context);
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(run.Cells().RowText(row), std::string(80, ' ')) << context;
-    EXPECT_EQ(run.screen.windows.Depth(), 1) << context;
-    EXPECT_EQ(run.screen.console.Window(), (TextWindow{1, 2, 80, 24})) << context;
+    EXPECT_EQ(run.screen.Windows.Depth(), 1) << context;
+    EXPECT_EQ(run.screen.Console.Window(), (TextWindow{1, 2, 80, 24})) << context;
   }
 }
 
 TEST(BrowseScreenTest, BarTextsComeFromTheLastTwoLinesCutToTheirFields) {
   const std::string long_dir = "/srv/" + std::string(50, 'd') + "/tail";  // 60 characters
   const struct {
-    std::string bytes;
+    std::string Bytes;
     int count;
     std::string dir, date;
   } cases[] = {
@@ -286,9 +286,9 @@ TEST(BrowseScreenTest, BarTextsComeFromTheLastTwoLinesCutToTheirFields) {
   };
   for (const auto& c : cases) {
     BrowseRun run;
-    run.WriteList(c.bytes);
+    run.WriteList(c.Bytes);
     run.Run({Key('S'), kDown, kEsc});
-    const std::string context = "file " + ::testing::PrintToString(c.bytes);
+    const std::string context = "file " + ::testing::PrintToString(c.Bytes);
     EXPECT_FALSE(run.list_missing) << context;
     EXPECT_EQ(run.command, Command::kQuit) << context;
     EXPECT_EQ(run.state.BrowseCount, c.count) << context;
@@ -312,13 +312,13 @@ TEST(BrowseScreenTest, LongLinesStopAtColumn78AndShortLinesLeaveNoRemnants) {
   run.Run({kDown, kEsc});
 
   EXPECT_EQ(run.state.BrowseLines[0], long_line.substr(0, 80)) << "loaded as read, up to 80 characters";
-  const CellGrid& first_page = run.backend.key_screens[0];
+  const CellGrid& first_page = run.backend.KeyScreens[0];
   EXPECT_EQ(first_page.RowText(1), " " + std::string(78, 'L') + " ");
   EXPECT_EQ(first_page.RowText(2), " SHORT" + std::string(74, ' '));
-  EXPECT_EQ(first_page.at(0, 2).character, ' ') << "nothing runs on into the next row";
+  EXPECT_EQ(first_page.at(0, 2).Character, ' ') << "nothing runs on into the next row";
   // After Down the short line stands in row 1, over the long one.
   EXPECT_EQ(run.Cells().RowText(1), " SHORT" + std::string(74, ' '));
-  EXPECT_EQ(run.Cells().at(78, 1).attribute, 14);
+  EXPECT_EQ(run.Cells().at(78, 1).Attribute, 14);
 }
 
 TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {

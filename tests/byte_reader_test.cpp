@@ -50,7 +50,7 @@ TEST(ByteReader, EndOfFileAndReadErrorsAreTold) {
       reader.ReadByte();
       FAIL() << "read past the end";
     } catch (const ByteReadFailure& failure) {
-      EXPECT_FALSE(failure.error);
+      EXPECT_FALSE(failure.Error);
     }
   }
   {
@@ -67,7 +67,7 @@ TEST(ByteReader, EndOfFileAndReadErrorsAreTold) {
       reader.ReadWord();
       FAIL() << "read error not told";
     } catch (const ByteReadFailure& failure) {
-      EXPECT_EQ(failure.error, std::errc::io_error);
+      EXPECT_EQ(failure.Error, std::errc::io_error);
     }
   }
 }

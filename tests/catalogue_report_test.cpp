@@ -114,11 +114,11 @@ TEST(CatalogueReportTest, LinesArePrintedAsLoadedUpTo80Characters) {
 
 struct PrintRun {
   PrintRun() : screen(backend) {
-    screen.windows.InitWindows(14, 0);
-    for (int row = 0; row < 25; ++row) screen.video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
-    before = screen.console.Cells();
+    screen.Windows.InitWindows(14, 0);
+    for (int row = 0; row < 25; ++row) screen.Video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
+    before = screen.Console.Cells();
     state = ParseListing(GeneratedListFile(60));
-    printer.on_print = [this] { while_printing = backend.LastPresented(); };
+    Printer.OnPrint = [this] { while_printing = backend.LastPresented(); };
   }
 
   testing::ScreenTraceBackend backend;
@@ -126,33 +126,33 @@ struct PrintRun {
   CellGrid before;
   CellGrid while_printing;
   CatalogueListing state;
-  testing::RecordingPrinter printer;
+  testing::RecordingPrinter Printer;
 };
 
 TEST(CatalogueReportTest, PrintingSendsOneJobUnderTheNoticeAndGivesTheScreenBack) {
   PrintRun run;
-  PrintCatalogue(run.screen, run.state, run.printer);
+  PrintCatalogue(run.screen, run.state, run.Printer);
 
-  ASSERT_EQ(run.printer.jobs.size(), 1u);
-  EXPECT_EQ(run.printer.jobs[0], FormatCatalogueReport(run.state));
+  ASSERT_EQ(run.Printer.Jobs.size(), 1u);
+  EXPECT_EQ(run.Printer.Jobs[0], FormatCatalogueReport(run.state));
   // The window from column 24, row 6 to column 54, row 10 was showing while the job went out.
   EXPECT_EQ(run.while_printing.RowText(6).substr(36, 7), " VORDA ");
   EXPECT_EQ(run.while_printing.RowText(8).substr(25, 29), "   Now Printing Directory    ");
   EXPECT_EQ(run.while_printing.RowText(11), run.before.RowText(11));
-  EXPECT_EQ(run.screen.console.Cells(), run.before);
-  EXPECT_EQ(run.screen.windows.Depth(), 0);
+  EXPECT_EQ(run.screen.Console.Cells(), run.before);
+  EXPECT_EQ(run.screen.Windows.Depth(), 0);
   EXPECT_EQ(run.backend.KeyReads(), 0);
 }
 
 TEST(CatalogueReportTest, PrinterFailureIsToldInANoticeAfterThePrintingWindowCloses) {
   PrintRun run;
   const std::string path = "/var/spool/reports/" + std::string(26, 'p');  // 45 characters
-  run.printer.failure = "cannot write " + path + ": No space left on device";
+  run.Printer.Failure = "cannot write " + path + ": No space left on device";
   run.backend.PushKey(' ');
-  PrintCatalogue(run.screen, run.state, run.printer);
+  PrintCatalogue(run.screen, run.state, run.Printer);
 
-  ASSERT_EQ(run.backend.key_screens.size(), 1u);
-  const CellGrid& notice = run.backend.key_screens[0];
+  ASSERT_EQ(run.backend.KeyScreens.size(), 1u);
+  const CellGrid& notice = run.backend.KeyScreens[0];
   std::string shown;
   for (int row = 0; row < 25; ++row) shown += notice.RowText(row) + "\n";
   EXPECT_EQ(shown.find("VORDA"), std::string::npos) << "the printing window closed first";
@@ -161,8 +161,8 @@ TEST(CatalogueReportTest, PrinterFailureIsToldInANoticeAfterThePrintingWindowClo
   // The reason is too long for one line and is shown whole, over two.
   EXPECT_NE(shown.find("cannot write " + path + ":"), std::string::npos) << shown;
   EXPECT_NE(shown.find("No space left on device"), std::string::npos) << shown;
-  EXPECT_EQ(run.screen.console.Cells(), run.before);
-  EXPECT_EQ(run.screen.windows.Depth(), 0);
+  EXPECT_EQ(run.screen.Console.Cells(), run.before);
+  EXPECT_EQ(run.screen.Windows.Depth(), 0);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@ namespace {
 TEST(CommandLine, UnderstandsEachForm) {
   struct Case {
     std::vector<std::string_view> arguments;
-    ProgramMode mode;
-    std::optional<std::string> directory;
-    std::optional<std::string> printer;
-    bool complete;
+    ProgramMode Mode;
+    std::optional<std::string> Directory;
+    std::optional<std::string> Printer;
+    bool Complete;
   };
   const std::vector<Case> cases = {
       {{}, ProgramMode::kScreen, std::nullopt, std::nullopt, false},
@@ -28,11 +28,11 @@ TEST(CommandLine, UnderstandsEachForm) {
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-    ASSERT_TRUE(parsed.command_line) << parsed.error;
-    EXPECT_EQ(parsed.command_line->mode, c.mode);
-    EXPECT_EQ(parsed.command_line->directory, c.directory);
-    EXPECT_EQ(parsed.command_line->printer_file, c.printer);
-    EXPECT_EQ(parsed.command_line->complete, c.complete);
+    ASSERT_TRUE(parsed.Parsed) << parsed.Error;
+    EXPECT_EQ(parsed.Parsed->Mode, c.Mode);
+    EXPECT_EQ(parsed.Parsed->Directory, c.Directory);
+    EXPECT_EQ(parsed.Parsed->PrinterFile, c.Printer);
+    EXPECT_EQ(parsed.Parsed->Complete, c.Complete);
   }
 }
 
@@ -43,8 +43,8 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
   };
   for (const auto& arguments : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    EXPECT_FALSE(parsed.command_line) << arguments.front();
-    EXPECT_FALSE(parsed.error.empty());
+    EXPECT_FALSE(parsed.Parsed) << arguments.front();
+    EXPECT_FALSE(parsed.Error.empty());
   }
 }
 

@@ -10,14 +10,14 @@ using testing::HeadlessScreen;
 
 TEST(Console, OutputWrapsAtTheWindowEdgeAndKeepsItsAttribute) {
   HeadlessScreen h;
-  Console& console = h.screen.console;
+  Console& console = h.screen.Console;
   console.SetForeground(14);
   console.SetBackground(1 + 8);  // only the low three bits of the background count
   console.SetTextWindow(11, 6, 15, 8);
   console.Write("ABCDEFG");
   EXPECT_EQ(h.Text(10, 5, 5), "ABCDE");
   EXPECT_EQ(h.Text(10, 6, 2), "FG");
-  EXPECT_EQ(h.At(10, 5).attribute, 14 + 16 * 1);
+  EXPECT_EQ(h.At(10, 5).Attribute, 14 + 16 * 1);
   EXPECT_EQ(console.CursorColumn(), 3);
   EXPECT_EQ(console.CursorRow(), 2);
   EXPECT_EQ(h.Text(15, 5, 1), " ");  // nothing outside the window
@@ -25,9 +25,9 @@ TEST(Console, OutputWrapsAtTheWindowEdgeAndKeepsItsAttribute) {
 
 TEST(Console, LineEndsScrollInsideTheWindowOnly) {
   HeadlessScreen h;
-  Console& console = h.screen.console;
-  h.screen.video.PutString(0, 4, 7, std::string(80, '#'));  // the row above the window
-  h.screen.video.PutString(0, 8, 7, std::string(80, '#'));  // the row below it
+  Console& console = h.screen.Console;
+  h.screen.Video.PutString(0, 4, 7, std::string(80, '#'));  // the row above the window
+  h.screen.Video.PutString(0, 8, 7, std::string(80, '#'));  // the row below it
   console.SetTextWindow(3, 6, 10, 8);
   console.SetBackground(2);
   console.WriteLine("one");
@@ -37,7 +37,7 @@ TEST(Console, LineEndsScrollInsideTheWindowOnly) {
   EXPECT_EQ(h.Text(2, 5, 8), "two     ");
   EXPECT_EQ(h.Text(2, 6, 8), "three   ");
   EXPECT_EQ(h.Text(2, 7, 8), "four    ");
-  EXPECT_EQ(h.At(9, 7).attribute, 7 + 16 * 2);  // the new row is blanked in the current colours
+  EXPECT_EQ(h.At(9, 7).Attribute, 7 + 16 * 2);  // the new row is blanked in the current colours
   EXPECT_EQ(h.Row(4), std::string(80, '#'));
   EXPECT_EQ(h.Row(8), std::string(80, '#'));
   EXPECT_EQ(h.Text(0, 5, 2), "  ");
@@ -45,7 +45,7 @@ TEST(Console, LineEndsScrollInsideTheWindowOnly) {
 
 TEST(Console, CarriageReturnLineFeedBackspaceAndBell) {
   HeadlessScreen h;
-  Console& console = h.screen.console;
+  Console& console = h.screen.Console;
   console.Write("abc\rX");
   EXPECT_EQ(h.Text(0, 0, 3), "Xbc");
   console.Write("\nY");
@@ -57,15 +57,15 @@ TEST(Console, CarriageReturnLineFeedBackspaceAndBell) {
   EXPECT_EQ(h.Text(1, 2, 2), "13");
   console.Write("\a");
   ASSERT_EQ(h.backend.Tones().size(), 1u);
-  EXPECT_EQ(h.backend.Tones()[0].frequency_hz, -1);
+  EXPECT_EQ(h.backend.Tones()[0].FrequencyHz, -1);
   console.Write(std::string("\x01\x1b", 2));  // other control bytes are glyphs
-  EXPECT_EQ(h.At(3, 2).character, 0x01);
-  EXPECT_EQ(h.At(4, 2).character, 0x1b);
+  EXPECT_EQ(h.At(3, 2).Character, 0x01);
+  EXPECT_EQ(h.At(4, 2).Character, 0x1b);
 }
 
 TEST(Console, WindowAndCursorCallsOutsideTheLimitsChangeNothing) {
   HeadlessScreen h;
-  Console& console = h.screen.console;
+  Console& console = h.screen.Console;
   console.SetTextWindow(5, 5, 20, 10);
   console.MoveCursor(3, 4);
   for (auto [x1, y1, x2, y2] : {std::array{21, 5, 20, 10}, {5, 11, 20, 10}, {0, 5, 20, 10}, {5, 5, 81, 10}, {5, 5, 20, 26}}) {
@@ -84,8 +84,8 @@ TEST(Console, WindowAndCursorCallsOutsideTheLimitsChangeNothing) {
 
 TEST(Console, ClearTextWindowFillsWithBlanksInTheCurrentColours) {
   HeadlessScreen h;
-  Console& console = h.screen.console;
-  h.screen.video.PutString(0, 0, 7, std::string(80 * 25, 'x'));
+  Console& console = h.screen.Console;
+  h.screen.Video.PutString(0, 0, 7, std::string(80 * 25, 'x'));
   console.SetTextWindow(2, 2, 4, 3);
   console.SetForeground(14);
   console.MoveCursor(2, 2);
@@ -93,7 +93,7 @@ TEST(Console, ClearTextWindowFillsWithBlanksInTheCurrentColours) {
   EXPECT_EQ(h.Text(0, 1, 5), "x   x");
   EXPECT_EQ(h.Text(0, 2, 5), "x   x");
   EXPECT_EQ(h.Text(0, 3, 5), "xxxxx");
-  EXPECT_EQ(h.At(1, 1).attribute, 14);
+  EXPECT_EQ(h.At(1, 1).Attribute, 14);
   EXPECT_EQ(console.CursorColumn(), 1);
   EXPECT_EQ(console.CursorRow(), 1);
 }
@@ -103,7 +103,7 @@ TEST(Console, ExtendedKeysArriveAsZeroThenScanCode) {
   h.backend.PushKey('a');
   h.backend.PushExtended(scan::kPageUp);
   h.backend.PushKey(27);
-  Console& console = h.screen.console;
+  Console& console = h.screen.Console;
   EXPECT_EQ(console.WaitKey(), 'a');
   EXPECT_EQ(console.WaitKey(), 0);
   EXPECT_EQ(console.WaitKey(), 73);
@@ -114,22 +114,22 @@ TEST(Console, ExtendedKeysArriveAsZeroThenScanCode) {
 TEST(Console, CtrlCWritesCaretCAndEndsTheRun) {
   HeadlessScreen h;
   h.backend.PushKey(kCtrlC);
-  h.screen.console.MoveCursor(5, 3);
+  h.screen.Console.MoveCursor(5, 3);
   try {
-    h.screen.console.WaitKey();
+    h.screen.Console.WaitKey();
     FAIL() << "Ctrl-C did not end the run";
   } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, kExitStatusBreak);
+    EXPECT_EQ(exit.Status, kExitStatusBreak);
   }
   EXPECT_EQ(h.Text(4, 2, 2), "^C");
-  EXPECT_EQ(h.screen.console.CursorRow(), 4);
-  EXPECT_EQ(h.screen.console.CursorColumn(), 1);
+  EXPECT_EQ(h.screen.Console.CursorRow(), 4);
+  EXPECT_EQ(h.screen.Console.CursorColumn(), 1);
 }
 
 TEST(Console, PausesCostVirtualTimeAndShowTheScreen) {
   HeadlessScreen h;
-  h.screen.console.Write("hello");
-  h.screen.console.Pause(500);
+  h.screen.Console.Write("hello");
+  h.screen.Console.Pause(500);
   EXPECT_EQ(h.backend.NowMs(), 500);
   EXPECT_EQ(h.backend.LastPresented().RowText(0).substr(0, 5), "hello");
 }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Cp437, AnchorGlyphsAndTheirAsciiStandIns) {
   struct Anchor {
-    std::uint8_t code;
+    std::uint8_t Code;
     char32_t glyph;
     char ascii;
   };
@@ -23,9 +23,9 @@ TEST(Cp437, AnchorGlyphsAndTheirAsciiStandIns) {
       {0xE1, U'ß', 'B'},  {0xFA, U'·', '.'}, {0xFE, U'■', '#'}, {0xFF, U'\u00A0', ' '},
   };
   for (const Anchor& a : anchors) {
-    SCOPED_TRACE(static_cast<int>(a.code));
-    EXPECT_EQ(Cp437ToUnicode(a.code), a.glyph);
-    EXPECT_EQ(Cp437ToAscii(a.code), a.ascii);
+    SCOPED_TRACE(static_cast<int>(a.Code));
+    EXPECT_EQ(Cp437ToUnicode(a.Code), a.glyph);
+    EXPECT_EQ(Cp437ToAscii(a.Code), a.ascii);
   }
 }
 

@@ -22,12 +22,12 @@ using testing::WorksheetBuilder;
 // files open at any one time.
 class MemoryFileService : public FileService {
  public:
-  void Add(const std::string& name, std::string bytes) { files_[name] = std::move(bytes); }
+  void Add(const std::string& name, std::string bytes) { Files_[name] = std::move(bytes); }
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& name, std::error_code& error) override {
     opened.push_back(name);
-    const auto found = files_.find(name);
-    if (found == files_.end()) {
+    const auto found = Files_.find(name);
+    if (found == Files_.end()) {
       error = std::make_error_code(std::errc::no_such_file_or_directory);
       return nullptr;
     }
@@ -35,12 +35,12 @@ class MemoryFileService : public FileService {
     return std::make_unique<TrackedFile>(found->second, open_now);
   }
   FileContents ReadWholeFile(const std::string& name) override {
-    const auto found = files_.find(name);
-    if (found == files_.end()) return {{}, std::make_error_code(std::errc::no_such_file_or_directory)};
+    const auto found = Files_.find(name);
+    if (found == Files_.end()) return {{}, std::make_error_code(std::errc::no_such_file_or_directory)};
     return {found->second, {}};
   }
   std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override {
-    files_[name] = std::string(bytes);
+    Files_[name] = std::string(bytes);
     return {};
   }
 
@@ -51,14 +51,14 @@ class MemoryFileService : public FileService {
  private:
   class TrackedFile : public testing::MemoryInputFile {
    public:
-    TrackedFile(std::string bytes, int& open_now) : MemoryInputFile(std::move(bytes)), open_now_(open_now) {}
-    ~TrackedFile() override { --open_now_; }
+    TrackedFile(std::string bytes, int& open_now) : MemoryInputFile(std::move(bytes)), OpenNow_(open_now) {}
+    ~TrackedFile() override { --OpenNow_; }
 
    private:
-    int& open_now_;
+    int& OpenNow_;
   };
 
-  std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> Files_;
 };
 
 WorksheetEntry NewEntry(std::string name, std::string real_name = {}) {
@@ -92,7 +92,7 @@ TEST(DescriptionExtraction, TakesTheFirstCountingLabel) {
   const std::string sixty(60, 'x');
   struct Case {
     const char* what;
-    std::string bytes;
+    std::string Bytes;
     std::string description;
   };
   const std::vector<Case> cases = {
@@ -139,7 +139,7 @@ TEST(DescriptionExtraction, TakesTheFirstCountingLabel) {
            .Bytes(),
        "Right"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DescriptionOf(c.bytes), c.description) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DescriptionOf(c.Bytes), c.description) << c.what;
 }
 
 // The text is cut at 50 characters but read on to its NUL, and the reader
@@ -190,10 +190,10 @@ TEST(DescriptionExtraction, FailureClosesTheFileAndNamesTheWorksheet) {
     ExtractDescriptions(files, table);
     FAIL() << "the cut worksheet was read";
   } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, kErrorReadPastEnd);
-    EXPECT_EQ(error.site.segment, kSiteWorksheetRead.segment);
-    EXPECT_EQ(error.site.offset, kSiteWorksheetRead.offset);
-    EXPECT_EQ(error.detail, "Worksheet: cut.wk1");
+    EXPECT_EQ(error.Code, kErrorReadPastEnd);
+    EXPECT_EQ(error.Site.Segment, kSiteWorksheetRead.Segment);
+    EXPECT_EQ(error.Site.Offset, kSiteWorksheetRead.Offset);
+    EXPECT_EQ(error.Detail, "Worksheet: cut.wk1");
   }
   EXPECT_EQ(files.open_now, 0);
   EXPECT_EQ(files.opened, (std::vector<std::string>{"GOOD.WK1", "cut.wk1"}));
@@ -203,9 +203,9 @@ TEST(DescriptionExtraction, FailureClosesTheFileAndNamesTheWorksheet) {
     ExtractDescriptions(files, table);
     FAIL() << "a missing worksheet was opened";
   } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, 2);
-    EXPECT_EQ(error.site.offset, kSiteWorksheetOpen.offset);
-    EXPECT_EQ(error.detail, "Worksheet: MISSING.WK1");
+    EXPECT_EQ(error.Code, 2);
+    EXPECT_EQ(error.Site.Offset, kSiteWorksheetOpen.Offset);
+    EXPECT_EQ(error.Detail, "Worksheet: MISSING.WK1");
   }
 }
 

@@ -29,11 +29,11 @@ using testing::TempDir;
 
 class FixedDateService : public DateService {
  public:
-  explicit FixedDateService(CivilDate today) : today_(today) {}
-  CivilDate Today() override { return today_; }
+  explicit FixedDateService(CivilDate today) : Today_(today) {}
+  CivilDate Today() override { return Today_; }
 
  private:
-  CivilDate today_;
+  CivilDate Today_;
 };
 
 class FailingDirectoryService : public DirectoryService {
@@ -68,7 +68,7 @@ std::map<std::string, WorksheetEntry> ByRealName(const std::vector<WorksheetEntr
 TEST(NamePattern, MatchesPartByPartIgnoringCase) {
   struct Case {
     const char* pattern;
-    const char* name;
+    const char* Name;
     bool matches;
   };
   const Case cases[] = {
@@ -79,7 +79,7 @@ TEST(NamePattern, MatchesPartByPartIgnoringCase) {
       {"?.WK1", "ab.wk1", false},      {"A?.WK1", "a.wk1", true},       {"*.*", "noext", true},
       {"*", "noext", true},            {"*", "a.b", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(MatchesNamePattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(MatchesNamePattern(c.pattern, c.Name), c.matches) << c.pattern << " " << c.Name;
 }
 
 class ScanInTempDir : public ::testing::Test {
@@ -174,14 +174,14 @@ TEST_F(ScanInTempDir, ListsRegularWorksheetsOnly) {
 TEST_F(ScanInTempDir, DatesAreTheLocalDayOfTheLastChange) {
   struct Case {
     const char* file;
-    int year, month, day;
+    int Year, Month, Day;
     const char* text;
   };
   const Case cases[] = {
       {"A.WK1", 1991, 3, 5, "03-05-91"},   {"B.WK1", 2004, 2, 7, "02-07-04"},  {"C.WK1", 2019, 11, 20, "11-20-19"},
       {"D.WK1", 1989, 12, 25, "12-25-89"}, {"E.WK1", 2000, 1, 1, "01-01-00"},  {"F.WK1", 1970, 1, 2, "01-02-70"},
   };
-  for (const Case& c : cases) SetModifiedDay(dir.WriteFile(c.file, "x"), c.year, c.month, c.day);
+  for (const Case& c : cases) SetModifiedDay(dir.WriteFile(c.file, "x"), c.Year, c.Month, c.Day);
   fs::create_symlink("A.WK1", dir / "LINKA.WK1");
   Scan();
   const auto found = ByRealName(table);
@@ -207,10 +207,10 @@ TEST_F(ScanInTempDir, DatesAroundAClockChangeAreTheLocalDay) {
   ASSERT_FALSE(error);
   ASSERT_EQ(listed.size(), modified.size());
   for (const DirectoryEntry& entry : listed) {
-    const std::time_t at = modified.at(entry.name);
+    const std::time_t at = modified.at(entry.Name);
     std::tm local{};
     ASSERT_NE(::localtime_r(&at, &local), nullptr);
-    EXPECT_EQ(entry.modified, (CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday})) << entry.name;
+    EXPECT_EQ(entry.Modified, (CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday})) << entry.Name;
   }
 }
 

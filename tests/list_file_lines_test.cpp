@@ -12,7 +12,7 @@ using Lines = std::vector<std::string>;
 
 struct SplitCase {
   const char* label;
-  std::string bytes;
+  std::string Bytes;
   Lines expected;
 };
 
@@ -31,7 +31,7 @@ TEST(SplitListLines, LineEndsAndEndOfFileMark) {
       {"Ctrl-Z first", "\x1A" "a\r\n", {}},
       {"bytes above 0x7F and NUL kept", std::string("\xB3\0x", 3) + "\r\n", {std::string("\xB3\0x", 3)}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(SplitListLines(c.bytes), c.expected) << c.label;
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitListLines(c.Bytes), c.expected) << c.label;
 }
 
 TEST(SplitListLines, KeepsTheFirstCharactersOfLongLines) {

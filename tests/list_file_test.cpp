@@ -68,7 +68,7 @@ TEST(ListFileFormat, WholeFileWithTrailerLines) {
 }
 
 struct SizeCase {
-  std::int64_t size;
+  std::int64_t Size;
   const char* column;
 };
 
@@ -86,17 +86,17 @@ TEST(ListFileSizes, ColumnFormAndReadBack) {
       {-5, "       0"},
   };
   for (const SizeCase& c : cases) {
-    const std::string column = FormatSizeColumn(c.size);
-    EXPECT_EQ(column, c.column) << c.size;
+    const std::string column = FormatSizeColumn(c.Size);
+    EXPECT_EQ(column, c.column) << c.Size;
     const std::int64_t back = ParseSizeColumn(std::string(70, ' ') + column);
-    if (c.size < 0) {
+    if (c.Size < 0) {
       EXPECT_EQ(back, 0);
-    } else if (c.size <= 99999999) {
-      EXPECT_EQ(back, c.size);
+    } else if (c.Size <= 99999999) {
+      EXPECT_EQ(back, c.Size);
     } else {
-      EXPECT_LT(std::abs(static_cast<double>(back) - static_cast<double>(c.size)) / static_cast<double>(c.size),
+      EXPECT_LT(std::abs(static_cast<double>(back) - static_cast<double>(c.Size)) / static_cast<double>(c.Size),
                 1.0 / 19000)
-          << c.size << " read back as " << back;
+          << c.Size << " read back as " << back;
     }
   }
 }
@@ -181,7 +181,7 @@ TEST(ListFileRead, LineRules) {
   const std::string sales = FormatEntryLine(Entry("SALES", "Sales", "02-07-04", 99));
   struct ReadCase {
     const char* label;
-    std::string bytes;
+    std::string Bytes;
     std::vector<std::string> names;
   };
   const std::vector<ReadCase> cases = {
@@ -197,7 +197,7 @@ TEST(ListFileRead, LineRules) {
   };
   for (const ReadCase& c : cases) {
     std::vector<std::string> names;
-    for (const WorksheetEntry& entry : ParseListFile(c.bytes)) names.push_back(entry.Name);
+    for (const WorksheetEntry& entry : ParseListFile(c.Bytes)) names.push_back(entry.Name);
     EXPECT_EQ(names, c.names) << c.label;
   }
 }

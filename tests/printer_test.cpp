@@ -26,17 +26,17 @@ TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
   const std::string path = (dir / "reports.txt").string();
   {
     FilePrinterOpening opening = FilePrinter::Open(path);
-    ASSERT_TRUE(opening.printer) << opening.error;
+    ASSERT_TRUE(opening.Printer) << opening.Error;
     EXPECT_TRUE(std::filesystem::exists(path)) << "created when the run starts";
-    EXPECT_EQ(opening.printer->Print("first\r\n"), std::nullopt);
-    EXPECT_EQ(opening.printer->Print(LargeJob()), std::nullopt);
+    EXPECT_EQ(opening.Printer->Print("first\r\n"), std::nullopt);
+    EXPECT_EQ(opening.Printer->Print(LargeJob()), std::nullopt);
   }
   EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob());
 
   // A later run adds to what is there.
   FilePrinterOpening again = FilePrinter::Open(path);
-  ASSERT_TRUE(again.printer) << again.error;
-  EXPECT_EQ(again.printer->Print("third\r\n"), std::nullopt);
+  ASSERT_TRUE(again.Printer) << again.Error;
+  EXPECT_EQ(again.Printer->Print("third\r\n"), std::nullopt);
   EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob() + "third\r\n");
 }
 
@@ -44,13 +44,13 @@ TEST(FilePrinterTest, FailuresNameTheFileAndTheReason) {
   testing::TempDir dir;
   const std::string missing = (dir / "no-such-dir" / "reports.txt").string();
   const FilePrinterOpening opening = FilePrinter::Open(missing);
-  EXPECT_FALSE(opening.printer);
-  EXPECT_EQ(opening.error, "cannot open " + missing + ": No such file or directory");
+  EXPECT_FALSE(opening.Printer);
+  EXPECT_EQ(opening.Error, "cannot open " + missing + ": No such file or directory");
 
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   FilePrinterOpening full = FilePrinter::Open("/dev/full");
-  ASSERT_TRUE(full.printer) << full.error;
-  EXPECT_EQ(full.printer->Print("job\r\n"), "cannot write /dev/full: No space left on device");
+  ASSERT_TRUE(full.Printer) << full.Error;
+  EXPECT_EQ(full.Printer->Print("job\r\n"), "cannot write /dev/full: No space left on device");
 }
 
 // Puts a directory first on PATH for the lifetime of the object, or makes it
@@ -58,13 +58,13 @@ TEST(FilePrinterTest, FailuresNameTheFileAndTheReason) {
 class ScopedPath {
  public:
   ScopedPath(const std::filesystem::path& directory, bool alone)
-      : path_("PATH", Joined(directory, alone, std::getenv("PATH"))) {}
+      : Path_("PATH", Joined(directory, alone, std::getenv("PATH"))) {}
 
  private:
   static std::string Joined(const std::filesystem::path& directory, bool alone, const char* previous) {
     return alone || previous == nullptr ? directory.string() : directory.string() + ":" + previous;
   }
-  testing::ScopedEnvironment path_;
+  testing::ScopedEnvironment Path_;
 };
 
 class SpoolerPrinterTest : public ::testing::Test {

@@ -29,13 +29,13 @@ TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
   // The splash: half a second, the brand line centred in its window.
   ASSERT_FALSE(f.backend.pauses.empty());
   const auto& splash = f.backend.pauses.front();
-  EXPECT_EQ(splash.length_ms, 500);
+  EXPECT_EQ(splash.LengthMs, 500);
   EXPECT_EQ(ProgramFixture::Text(splash.cells, 35, 8, 9), " KALDREX ");
   EXPECT_EQ(ProgramFixture::Text(splash.cells, 30, 10, 19), "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
 
   // The list-not-found prompt over the empty browse screen with its bars.
-  ASSERT_GE(f.backend.key_screens.size(), 2u);
-  const CellGrid& prompt = f.backend.key_screens[0];
+  ASSERT_GE(f.backend.KeyScreens.size(), 2u);
+  const CellGrid& prompt = f.backend.KeyScreens[0];
   EXPECT_EQ(ProgramFixture::Text(prompt, 0, 0, 4), "Dir:");
   EXPECT_EQ(ProgramFixture::Text(prompt, 6, 0, 10), std::string(10, ' '));  // no directory text yet
   EXPECT_EQ(ProgramFixture::Text(prompt, 49, 24, 31), "  (P)rint  (U)pdate  ESC = Quit");
@@ -43,13 +43,13 @@ TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
   EXPECT_EQ(ProgramFixture::Text(prompt, 17, 9, 45), kRule45);
   EXPECT_EQ(ProgramFixture::Text(prompt, 17, 11, 44), "Worksheet List Not Found in Above Directory!");
   EXPECT_EQ(ProgramFixture::Text(prompt, 26, 13, 28), "(C)reate List or ESC to Quit");
-  EXPECT_EQ(prompt.at(14, 6).character, 0xDB);
-  EXPECT_EQ(prompt.at(14, 7).character, 0xDD);
-  EXPECT_EQ(prompt.at(64, 7).character, 0xDE);
+  EXPECT_EQ(prompt.at(14, 6).Character, 0xDB);
+  EXPECT_EQ(prompt.at(14, 7).Character, 0xDD);
+  EXPECT_EQ(prompt.at(64, 7).Character, 0xDE);
 
   // C: a complete update without the update-type question, then the new catalogue.
   EXPECT_EQ(f.ScreensShowing(22, 9, "Select Type of Update Desired....."), 0);
-  const CellGrid& browse = f.backend.key_screens[1];
+  const CellGrid& browse = f.backend.KeyScreens[1];
   EXPECT_EQ(ProgramFixture::Text(browse, 1, 1, 20), "BUDGET   Budget 1991");
   EXPECT_EQ(ProgramFixture::Text(browse, 1, 2, 19), "SALES    Sales plan");
   EXPECT_EQ(ProgramFixture::Text(browse, 72, 0, 8), "12-22-26");
@@ -68,15 +68,15 @@ TEST(ProgramRun, EscAtTheFirstPromptEndsWithTheFarewellLineOnABlankScreen) {
   const std::string farewell = "Thanks For Using KALDREX  **  The Kaldrex Team  Ely, MN";
   ASSERT_EQ(farewell.size(), 55u);
   EXPECT_EQ(f.Text(0, 0, 80), farewell + std::string(25, ' '));
-  for (int column = 0; column < 55; ++column) EXPECT_EQ(f.screen.console.Cells().at(column, 0).attribute, 14);
+  for (int column = 0; column < 55; ++column) EXPECT_EQ(f.screen.Console.Cells().at(column, 0).Attribute, 14);
   for (int row = 1; row < 25; ++row) {
     EXPECT_EQ(f.Text(0, row, 80), std::string(80, ' ')) << row;
-    for (int column = 0; column < 80; ++column) ASSERT_EQ(f.screen.console.Cells().at(column, row).attribute, 7);
+    for (int column = 0; column < 80; ++column) ASSERT_EQ(f.screen.Console.Cells().at(column, row).Attribute, 7);
   }
-  EXPECT_EQ(f.screen.console.CursorRow(), 2);
-  EXPECT_EQ(f.screen.console.CursorColumn(), 1);
-  EXPECT_FALSE(f.screen.console.GetCursorShape().hidden());
-  EXPECT_EQ(f.screen.windows.Depth(), 0);
+  EXPECT_EQ(f.screen.Console.CursorRow(), 2);
+  EXPECT_EQ(f.screen.Console.CursorColumn(), 1);
+  EXPECT_FALSE(f.screen.Console.GetCursorShape().Hidden());
+  EXPECT_EQ(f.screen.Windows.Depth(), 0);
 }
 
 TEST(ProgramRun, UpdateAlwaysAsksTheTypeEvenRightAfterTheListWasBuilt) {
@@ -95,7 +95,7 @@ TEST(ProgramRun, UpdateAlwaysAsksTheTypeEvenRightAfterTheListWasBuilt) {
   // Key reads at the prompt: ESC and PgUp's 0, then i, then F9's 0 (a scan code
   // is the second half of a key already read).
   EXPECT_EQ(f.ScreensShowing(22, 9, "Select Type of Update Desired....."), 4);
-  const CellGrid& prompt = f.backend.key_screens[2];
+  const CellGrid& prompt = f.backend.KeyScreens[2];
   EXPECT_EQ(ProgramFixture::Text(prompt, 36, 6, 7), " VORDA ");
   EXPECT_EQ(ProgramFixture::Text(prompt, 31, 11, 13), "(I)ncremental");
   EXPECT_EQ(ProgramFixture::Text(prompt, 31, 12, 10), "(C)omplete");
@@ -144,7 +144,7 @@ TEST(ProgramRun, NoWorksheetsPromptEndsTheRunAndLeavesTheListAsItWas) {
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.backend.KeysLeft(), 0u);
   EXPECT_EQ(f.ListFile(), before);
-  const CellGrid& prompt = f.backend.key_screens[3];
+  const CellGrid& prompt = f.backend.KeyScreens[3];
   EXPECT_EQ(ProgramFixture::Text(prompt, 13, 8, static_cast<int>(DirText(f).size())), DirText(f));
   EXPECT_EQ(ProgramFixture::Text(prompt, 13, 9, 52), std::string(52, '\xC4'));
   EXPECT_EQ(ProgramFixture::Text(prompt, 13, 10, 52), "ERROR - No Worksheet Files Found In Above Directory!");
@@ -159,7 +159,7 @@ TEST(ProgramRun, UpdatingNoticeShowsOverABlankListArea) {
   f.backend.PushKeys("c");
   f.backend.PushKey(kEsc);
   CellGrid during;
-  f.files.on_replace = [&] { during = f.screen.console.Cells(); };
+  f.Files.on_replace = [&] { during = f.screen.Console.Cells(); };
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(ProgramFixture::Text(during, 24, 9, 29), "Updating Directory Now.......");
   EXPECT_EQ(ProgramFixture::Text(during, 35, 6, 9), " KALDREX ");
@@ -175,7 +175,7 @@ TEST(ProgramRun, AHundredUpdatesKeepTheWindowStackBounded) {
   for (int i = 0; i < 100; ++i) f.backend.PushKeys(i % 2 ? "ui" : "uc");
   f.backend.PushKey(kEsc);
   int deepest = 0;
-  f.backend.before_read = [&](int) { deepest = std::max(deepest, f.screen.windows.Depth()); };
+  f.backend.before_read = [&](int) { deepest = std::max(deepest, f.screen.Windows.Depth()); };
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.backend.KeysLeft(), 0u);
   EXPECT_LE(deepest, 2);  // the browse window and one prompt
@@ -186,19 +186,19 @@ TEST(ProgramRun, AHundredUpdatesKeepTheWindowStackBounded) {
 TEST(ProgramRun, AListThatCannotBeWrittenIsReportedAndAskedForAgain) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.files.replace_error = std::make_error_code(std::errc::no_space_on_device);
+  f.Files.ReplaceError = std::make_error_code(std::errc::no_space_on_device);
   f.backend.PushKeys("c");
   f.backend.PushKeys("x");  // goes on from the notice
   f.backend.PushKey(kEsc);  // at the list-not-found prompt again
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.backend.KeysLeft(), 0u);
   EXPECT_FALSE(f.ListFileExists());
-  ASSERT_EQ(f.backend.key_screens.size(), 3u);
-  const CellGrid& notice = f.backend.key_screens[1];
+  ASSERT_EQ(f.backend.KeyScreens.size(), 3u);
+  const CellGrid& notice = f.backend.KeyScreens[1];
   bool reason_shown = false;
   for (int row = 0; row < 25; ++row) reason_shown |= notice.RowText(row).find("No space left on device") != std::string::npos;
   EXPECT_TRUE(reason_shown);
-  EXPECT_EQ(ProgramFixture::Text(f.backend.key_screens[2], 17, 11, 44), "Worksheet List Not Found in Above Directory!");
+  EXPECT_EQ(ProgramFixture::Text(f.backend.KeyScreens[2], 17, 11, 44), "Worksheet List Not Found in Above Directory!");
 }
 
 TEST(ProgramRun, AFailedWriteLeavesThePreviousListWholeAndShown) {
@@ -211,12 +211,12 @@ TEST(ProgramRun, AFailedWriteLeavesThePreviousListWholeAndShown) {
     if (reads == 1) {
       before = f.ListFile();
       f.AddWorksheet("A.WK1", "second");
-      f.files.replace_error = std::make_error_code(std::errc::read_only_file_system);
+      f.Files.ReplaceError = std::make_error_code(std::errc::read_only_file_system);
     }
   };
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.ListFile(), before);
-  EXPECT_EQ(ProgramFixture::Text(f.backend.key_screens.back(), 1, 1, 14), "A        first");
+  EXPECT_EQ(ProgramFixture::Text(f.backend.KeyScreens.back(), 1, 1, 14), "A        first");
 }
 
 TEST(ProgramRun, AListThatCannotBeReadAfterTheUpdateIsReported) {
@@ -224,14 +224,14 @@ TEST(ProgramRun, AListThatCannotBeReadAfterTheUpdateIsReported) {
   f.AddWorksheet("A.WK1", "a");
   f.backend.PushKeys("c" "x");
   f.backend.PushKey(kEsc);
-  f.files.on_replace = [&] { f.files.read_error = std::make_error_code(std::errc::permission_denied); };
+  f.Files.on_replace = [&] { f.Files.ReadError = std::make_error_code(std::errc::permission_denied); };
   ASSERT_EQ(f.Run(), 0);
-  ASSERT_EQ(f.backend.key_screens.size(), 3u);
+  ASSERT_EQ(f.backend.KeyScreens.size(), 3u);
   bool reason_shown = false;
   for (int row = 0; row < 25; ++row)
-    reason_shown |= f.backend.key_screens[1].RowText(row).find("Permission denied") != std::string::npos;
+    reason_shown |= f.backend.KeyScreens[1].RowText(row).find("Permission denied") != std::string::npos;
   EXPECT_TRUE(reason_shown);
-  EXPECT_EQ(ProgramFixture::Text(f.backend.key_screens[2], 26, 13, 28), "(C)reate List or ESC to Quit");
+  EXPECT_EQ(ProgramFixture::Text(f.backend.KeyScreens[2], 26, 13, 28), "(C)reate List or ESC to Quit");
 }
 
 TEST(ProgramRun, AnUnreadableWorksheetEndsTheRunAndTheListStaysAsItWas) {
@@ -249,7 +249,7 @@ TEST(ProgramRun, AnUnreadableWorksheetEndsTheRunAndTheListStaysAsItWas) {
     f.Run();
     FAIL() << "the run went on";
   } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, 100);
+    EXPECT_EQ(error.Code, 100);
   }
   EXPECT_EQ(f.ListFile(), before);
 }
@@ -260,9 +260,9 @@ TEST(ProgramRun, PrintSendsTheLoadedCatalogueToThePrinter) {
   f.backend.PushKeys("c" "p");
   f.backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
-  ASSERT_EQ(f.printer.jobs.size(), 1u);
-  EXPECT_NE(f.printer.jobs[0].find(" A        a"), std::string::npos);
-  EXPECT_NE(f.printer.jobs[0].find("FILES:   1 BYTES:"), std::string::npos);
+  ASSERT_EQ(f.Printer.Jobs.size(), 1u);
+  EXPECT_NE(f.Printer.Jobs[0].find(" A        a"), std::string::npos);
+  EXPECT_NE(f.Printer.Jobs[0].find("FILES:   1 BYTES:"), std::string::npos);
 }
 
 }  // namespace

@@ -11,28 +11,28 @@ using testing::HeadlessScreen;
 
 TEST(Video, PutStringRunsOnIntoTheNextRowAndIgnoresTheConsole) {
   HeadlessScreen h;
-  h.screen.console.SetTextWindow(10, 10, 20, 12);
-  h.screen.console.MoveCursor(2, 2);
-  h.screen.video.PutString(75, 3, 0x1F, "0123456789");
+  h.screen.Console.SetTextWindow(10, 10, 20, 12);
+  h.screen.Console.MoveCursor(2, 2);
+  h.screen.Video.PutString(75, 3, 0x1F, "0123456789");
   EXPECT_EQ(h.Text(75, 3, 5), "01234");
   EXPECT_EQ(h.Text(0, 4, 5), "56789");
-  EXPECT_EQ(h.At(0, 4).attribute, 0x1F);
-  EXPECT_EQ(h.screen.console.CursorColumn(), 2);
-  EXPECT_EQ(h.screen.console.CursorRow(), 2);
+  EXPECT_EQ(h.At(0, 4).Attribute, 0x1F);
+  EXPECT_EQ(h.screen.Console.CursorColumn(), 2);
+  EXPECT_EQ(h.screen.Console.CursorRow(), 2);
 }
 
 TEST(Video, EmptyStringAndTheScreenEndWriteNothingBeyond) {
   HeadlessScreen h;
-  const CellGrid before = h.screen.console.Cells();
-  h.screen.video.PutString(10, 10, 0x4F, "");
-  EXPECT_EQ(h.screen.console.Cells(), before);
-  h.screen.video.PutString(78, 24, 7, "abcdef");  // stops at the last cell
+  const CellGrid before = h.screen.Console.Cells();
+  h.screen.Video.PutString(10, 10, 0x4F, "");
+  EXPECT_EQ(h.screen.Console.Cells(), before);
+  h.screen.Video.PutString(78, 24, 7, "abcdef");  // stops at the last cell
   EXPECT_EQ(h.Text(78, 24, 2), "ab");
 }
 
 TEST(Video, SaveAndRestoreGiveBackCharactersAndAttributes) {
   HeadlessScreen h;
-  Video& video = h.screen.video;
+  Video& video = h.screen.Video;
   video.PutString(5, 7, 0x1E, "saved text");
   video.PutString(15, 7, 0x70, "!");
   std::vector<std::uint8_t> buffer(2 * 11);
@@ -43,25 +43,25 @@ TEST(Video, SaveAndRestoreGiveBackCharactersAndAttributes) {
   video.PutString(0, 7, 0x07, std::string(80, '-'));
   video.RestoreCells(5, 7, 11, buffer);
   EXPECT_EQ(h.Text(4, 7, 13), "-saved text!-");
-  EXPECT_EQ(h.At(15, 7).attribute, 0x70);
-  EXPECT_EQ(h.At(4, 7).attribute, 0x07);
+  EXPECT_EQ(h.At(15, 7).Attribute, 0x70);
+  EXPECT_EQ(h.At(4, 7).Attribute, 0x07);
 }
 
 TEST(Video, CursorShapeFollowsTheDisplayType) {
   for (bool mono : {true, false}) {
     HeadlessScreen h(mono);
-    h.screen.video.HideCursor();
-    EXPECT_TRUE(h.screen.console.GetCursorShape().hidden());
-    h.screen.video.RestoreCursor();
-    EXPECT_EQ(h.screen.console.GetCursorShape(), mono ? (CursorShape{11, 12}) : (CursorShape{6, 7}));
+    h.screen.Video.HideCursor();
+    EXPECT_TRUE(h.screen.Console.GetCursorShape().Hidden());
+    h.screen.Video.RestoreCursor();
+    EXPECT_EQ(h.screen.Console.GetCursorShape(), mono ? (CursorShape{11, 12}) : (CursorShape{6, 7}));
   }
 }
 
 TEST(Video, BeepIsHighThenLowSixtyMillisecondsEach) {
   HeadlessScreen h;
-  h.screen.video.Beep(0);
+  h.screen.Video.Beep(0);
   EXPECT_TRUE(h.backend.Tones().empty());
-  h.screen.video.Beep(4);
+  h.screen.Video.Beep(4);
   EXPECT_EQ(h.backend.NowMs(), 480);
   EXPECT_EQ(h.backend.BeepCount(), 4);
   const std::vector<ToneEvent> first_beep(h.backend.Tones().begin(), h.backend.Tones().begin() + 4);

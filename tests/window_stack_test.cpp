@@ -11,19 +11,19 @@ using testing::HeadlessScreen;
 
 class WindowStackTest : public ::testing::Test {
  protected:
-  WindowStackTest() { h.screen.windows.InitWindows(14, 0); }
-  Console& console() { return h.screen.console; }
-  WindowStack& windows() { return h.screen.windows; }
+  WindowStackTest() { h.screen.Windows.InitWindows(14, 0); }
+  Console& console() { return h.screen.Console; }
+  WindowStack& windows() { return h.screen.Windows; }
   HeadlessScreen h;
 };
 
 TEST_F(WindowStackTest, CornersInReverseOrderOpenTheSameWindow) {
   HeadlessScreen other;
-  other.screen.windows.InitWindows(14, 0);
+  other.screen.Windows.InitWindows(14, 0);
   windows().OpenWindow(20, 7, 60, 17, 14, 0, 2);
-  other.screen.windows.OpenWindow(60, 17, 20, 7, 14, 0, 2);
-  EXPECT_EQ(h.screen.console.Cells(), other.screen.console.Cells());
-  EXPECT_EQ(console().Window(), other.screen.console.Window());
+  other.screen.Windows.OpenWindow(60, 17, 20, 7, 14, 0, 2);
+  EXPECT_EQ(h.screen.Console.Cells(), other.screen.Console.Cells());
+  EXPECT_EQ(console().Window(), other.screen.Console.Window());
 }
 
 TEST_F(WindowStackTest, FramedWindowDrawsItsStyleAndTextWindowIsTheInside) {
@@ -31,15 +31,15 @@ TEST_F(WindowStackTest, FramedWindowDrawsItsStyleAndTextWindowIsTheInside) {
   EXPECT_EQ(h.Text(19, 6, 11), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
   EXPECT_EQ(h.Text(19, 7, 11), "\xBA         \xBA");
   EXPECT_EQ(h.Text(19, 9, 11), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
-  EXPECT_EQ(h.At(19, 6).attribute, 14 + 16);
+  EXPECT_EQ(h.At(19, 6).Attribute, 14 + 16);
   EXPECT_EQ(console().Window(), (TextWindow{21, 8, 29, 9}));
   console().Write("x");
   EXPECT_EQ(h.Text(20, 7, 1), "x");  // the first cell inside the frame
-  EXPECT_EQ(h.At(20, 7).attribute, 14 + 16);
+  EXPECT_EQ(h.At(20, 7).Attribute, 14 + 16);
 }
 
 TEST_F(WindowStackTest, FramelessWindowIsBlankAndItsTextWindowIsTheWholeArea) {
-  h.screen.video.PutString(0, 1, 7, std::string(80, '#'));
+  h.screen.Video.PutString(0, 1, 7, std::string(80, '#'));
   windows().OpenWindow(1, 2, 80, 24, 14, 0, 0);
   EXPECT_EQ(h.Row(1), std::string(80, ' '));
   EXPECT_EQ(console().Window(), (TextWindow{1, 2, 80, 24}));
@@ -50,8 +50,8 @@ TEST_F(WindowStackTest, FramelessWindowIsBlankAndItsTextWindowIsTheWholeArea) {
 TEST_F(WindowStackTest, StylesFiveAndSixAreFilledInAtInit) {
   for (int style : {5, 6}) {
     HeadlessScreen other;
-    other.screen.windows.InitWindows(14, 0);
-    other.screen.windows.OpenWindow(1, 1, 5, 4, 14, 0, style);
+    other.screen.Windows.InitWindows(14, 0);
+    other.screen.Windows.OpenWindow(1, 1, 5, 4, 14, 0, style);
     const char expected = style == 5 ? '\x08' : '\x0A';
     for (int row = 0; row < 4; ++row) {
       const std::string line = other.Text(0, row, 5);
@@ -60,11 +60,11 @@ TEST_F(WindowStackTest, StylesFiveAndSixAreFilledInAtInit) {
     }
   }
   HeadlessScreen uninitialised;
-  EXPECT_EQ(uninitialised.screen.windows.FrameStyles()[4], (FrameStyle{' ', ' ', ' ', ' ', ' ', ' ', ' '}));
+  EXPECT_EQ(uninitialised.screen.Windows.FrameStyles()[4], (FrameStyle{' ', ' ', ' ', ' ', ' ', ' ', ' '}));
 }
 
 TEST_F(WindowStackTest, CloseGivesBackScreenTextWindowCursorAndColours) {
-  h.screen.video.PutString(0, 0, 0x1F, std::string(80 * 25, '.'));
+  h.screen.Video.PutString(0, 0, 0x1F, std::string(80 * 25, '.'));
   windows().OpenWindow(1, 2, 80, 24, 14, 0, 0);
   console().MoveCursor(7, 5);
   const CellGrid before = console().Cells();
@@ -94,12 +94,12 @@ TEST_F(WindowStackTest, TitleIsCentredWithTheExtraCellToTheLeft) {
                         Case{15, 65, " KALDREX ", 35}, Case{11, 69, " KALDREX ", 35}, Case{25, 55, " KALDREX ", 35},
                         Case{25, 55, " VORDA ", 36}}) {
     HeadlessScreen other;
-    other.screen.windows.InitWindows(14, 0);
-    other.screen.windows.OpenWindow(c.x1, 7, c.x2, 12, 14, 0, 4);
-    other.screen.windows.WindowTitle(c.title);
+    other.screen.Windows.InitWindows(14, 0);
+    other.screen.Windows.OpenWindow(c.x1, 7, c.x2, 12, 14, 0, 4);
+    other.screen.Windows.WindowTitle(c.title);
     EXPECT_EQ(other.Text(c.column, 6, static_cast<int>(c.title.size())), c.title) << c.x1 << "-" << c.x2;
-    EXPECT_EQ(other.At(c.column - 1, 6).character, 0xDB);
-    EXPECT_EQ(other.At(c.column + static_cast<int>(c.title.size()), 6).character, 0xDB);
+    EXPECT_EQ(other.At(c.column - 1, 6).Character, 0xDB);
+    EXPECT_EQ(other.At(c.column + static_cast<int>(c.title.size()), 6).Character, 0xDB);
   }
   // 25-56 with 9 characters: 11 frame cells to the left, 10 to the right.
   windows().OpenWindow(25, 7, 56, 12, 14, 0, 4);
@@ -119,7 +119,7 @@ TEST_F(WindowStackTest, ThirtyFirstWindowIsRefusedWithAMessageAndFourBeeps) {
   EXPECT_EQ(console().CursorRow(), 2);
   EXPECT_EQ(h.backend.BeepCount(), 4);
   CellGrid expected = before;
-  for (int i = 0; i < 17; ++i) expected.at(30 + i, 1).character = static_cast<std::uint8_t>("Too many Windows!"[i]);
+  for (int i = 0; i < 17; ++i) expected.at(30 + i, 1).Character = static_cast<std::uint8_t>("Too many Windows!"[i]);
   EXPECT_EQ(console().Cells(), expected);
 }
 
@@ -135,9 +135,9 @@ TEST(WindowStackBudget, AnOpenThatDoesNotFitTheSavedAreaStoreIsRefused) {
   // A 10x10 window saves 200 bytes and needs 200 / 16 + 1 = 13 units of 16 bytes.
   for (auto [budget, opens] : {std::pair{std::size_t{13 * 16}, true}, {std::size_t{13 * 16 - 1}, false}}) {
     HeadlessScreen h(false, budget);
-    h.screen.windows.InitWindows(14, 0);
-    h.screen.windows.OpenWindow(11, 11, 20, 20, 14, 0, 1);
-    EXPECT_EQ(h.screen.windows.Depth(), opens ? 1 : 0) << budget;
+    h.screen.Windows.InitWindows(14, 0);
+    h.screen.Windows.OpenWindow(11, 11, 20, 20, 14, 0, 1);
+    EXPECT_EQ(h.screen.Windows.Depth(), opens ? 1 : 0) << budget;
     EXPECT_EQ(h.Text(0, 0, 22) == "Not enough Heap space!", !opens) << budget;
     EXPECT_EQ(h.backend.BeepCount(), opens ? 0 : 4);
   }
@@ -145,9 +145,9 @@ TEST(WindowStackBudget, AnOpenThatDoesNotFitTheSavedAreaStoreIsRefused) {
 
 TEST(WindowStackBudget, TheDefaultStoreHoldsThirtyFullScreenWindows) {
   HeadlessScreen h;
-  h.screen.windows.InitWindows(14, 0);
-  for (int i = 0; i < WindowStack::kMaxWindows; ++i) h.screen.windows.OpenWindow(1, 1, 80, 25, 14, 0, 0);
-  EXPECT_EQ(h.screen.windows.Depth(), 30);
+  h.screen.Windows.InitWindows(14, 0);
+  for (int i = 0; i < WindowStack::kMaxWindows; ++i) h.screen.Windows.OpenWindow(1, 1, 80, 25, 14, 0, 0);
+  EXPECT_EQ(h.screen.Windows.Depth(), 30);
   EXPECT_EQ(h.backend.BeepCount(), 0);
 }
 

@@ -21,7 +21,7 @@ using testing::WorksheetBuilder;
 TEST(WorksheetFailure, OpenErrorsMapToDosCodes) {
   struct Case {
     std::errc cause;
-    int code;
+    int Code;
   };
   const std::vector<Case> cases = {
       {std::errc::no_such_file_or_directory, 2},  {std::errc::not_a_directory, 3},
@@ -34,15 +34,15 @@ TEST(WorksheetFailure, OpenErrorsMapToDosCodes) {
       {std::errc::invalid_argument, 31},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DosErrorCode(std::make_error_code(c.cause)), c.code) << std::make_error_code(c.cause).message();
+    EXPECT_EQ(DosErrorCode(std::make_error_code(c.cause)), c.Code) << std::make_error_code(c.cause).message();
     // The same reason as the system reports it.
-    EXPECT_EQ(DosErrorCode(std::error_code(static_cast<int>(c.cause), std::system_category())), c.code);
+    EXPECT_EQ(DosErrorCode(std::error_code(static_cast<int>(c.cause), std::system_category())), c.Code);
   }
 }
 
 TEST(WorksheetFailure, NamesAreShownWithoutControlBytes) {
   struct Case {
-    std::string name;
+    std::string Name;
     std::string shown;
   };
   const std::vector<Case> cases = {
@@ -61,7 +61,7 @@ TEST(WorksheetFailure, NamesAreShownWithoutControlBytes) {
       {"cut\xE2\x82", "cut\\xE2\\x82"},
       {"\x80", "\\x80"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown) << c.shown;
+  for (const Case& c : cases) EXPECT_EQ(PrintableName(c.Name), c.shown) << c.shown;
 }
 
 // Ends the process as the program's top level does after a run-time error.
@@ -89,10 +89,10 @@ enum class OnDisk { kFile, kDirectory, kNothing, kUnderAFile };
 TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
   struct Case {
     const char* what;
-    std::string name;
+    std::string Name;
     OnDisk on_disk;
-    std::string bytes;
-    int code;
+    std::string Bytes;
+    int Code;
     std::string report;
     std::string shown_name;
   };
@@ -129,10 +129,10 @@ TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
     SCOPED_TRACE(c.what);
     testing::TempDir directory;
     switch (c.on_disk) {
-      case OnDisk::kFile: testing::WriteWorksheetFile(directory / c.name, c.bytes); break;
-      case OnDisk::kDirectory: std::filesystem::create_directory(directory / c.name); break;
+      case OnDisk::kFile: testing::WriteWorksheetFile(directory / c.Name, c.Bytes); break;
+      case OnDisk::kDirectory: std::filesystem::create_directory(directory / c.Name); break;
       case OnDisk::kUnderAFile:
-        testing::WriteWorksheetFile(directory / std::filesystem::path(c.name).parent_path().string(), "");
+        testing::WriteWorksheetFile(directory / std::filesystem::path(c.Name).parent_path().string(), "");
         break;
       case OnDisk::kNothing: break;
     }
@@ -142,12 +142,12 @@ TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
       PosixFileService files;
       WorksheetEntry entry;
       entry.Name = "ANY.WK1";
-      entry.RealName = c.name;
+      entry.RealName = c.Name;
       entry.IsNew = true;
       std::vector<WorksheetEntry> table{entry};
       ExtractDescriptions(files, table);
     };
-    EXPECT_EXIT(RunAsTheProgramWould(run), ::testing::ExitedWithCode(c.code),
+    EXPECT_EXIT(RunAsTheProgramWould(run), ::testing::ExitedWithCode(c.Code),
                 Exactly(c.report + "\nWorksheet: " + c.shown_name + "\n"));
   }
 }

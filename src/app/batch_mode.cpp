@@ -12,13 +12,13 @@ namespace kaldrex {
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
   if (ScanForUpdate(state, services).Found == 0) {
-    err << "kaldrex: " << services.directories.CurrentDirectory() << "\n"
+    err << "kaldrex: " << services.Directories.CurrentDirectory() << "\n"
         << "kaldrex: ERROR - No Worksheet Files Found In Above Directory!\n";
     return 1;
   }
   const UpdateSummary summary = FinishUpdate(state, services);
   if (summary.WriteError) {
-    err << "kaldrex: " << kListFileName << " could not be written in " << services.directories.CurrentDirectory()
+    err << "kaldrex: " << kListFileName << " could not be written in " << services.Directories.CurrentDirectory()
         << ": " << summary.WriteError.message() << "\n";
     return 1;
   }

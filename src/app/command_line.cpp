@@ -22,37 +22,37 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
     } else if (!options_ended && argument == "--update") {
       update = true;
     } else if (!options_ended && argument == "--complete") {
-      line.complete = true;
+      line.Complete = true;
     } else if (!options_ended && argument == "--report") {
       report = true;
     } else if (!options_ended && (argument == "--printer" || argument.starts_with("--printer="))) {
       if (argument == "--printer") {
         if (i + 1 == arguments.size()) return Fail("--printer needs a file name");
-        line.printer_file = std::string(arguments[++i]);
+        line.PrinterFile = std::string(arguments[++i]);
       } else {
-        line.printer_file = std::string(argument.substr(10));
+        line.PrinterFile = std::string(argument.substr(10));
       }
-      if (line.printer_file->empty()) return Fail("--printer needs a file name");
+      if (line.PrinterFile->empty()) return Fail("--printer needs a file name");
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       return Fail("unknown option " + std::string(argument));
-    } else if (line.directory) {
+    } else if (line.Directory) {
       return Fail("only one directory can be given");
     } else {
-      line.directory = std::string(argument);
+      line.Directory = std::string(argument);
     }
   }
   if (help) {
-    line.mode = ProgramMode::kHelp;
+    line.Mode = ProgramMode::kHelp;
     return {line, {}};
   }
   if (version) {
-    line.mode = ProgramMode::kVersion;
+    line.Mode = ProgramMode::kVersion;
     return {line, {}};
   }
   if (update && report) return Fail("--update and --report cannot be used together");
-  if (line.complete && !update) return Fail("--complete goes with --update");
-  if (line.printer_file && (update || report)) return Fail("--printer goes with the full-screen program only");
-  line.mode = update ? ProgramMode::kUpdate : report ? ProgramMode::kReport : ProgramMode::kScreen;
+  if (line.Complete && !update) return Fail("--complete goes with --update");
+  if (line.PrinterFile && (update || report)) return Fail("--printer goes with the full-screen program only");
+  line.Mode = update ? ProgramMode::kUpdate : report ? ProgramMode::kReport : ProgramMode::kScreen;
   return {line, {}};
 }
 

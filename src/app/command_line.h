@@ -15,15 +15,15 @@ namespace kaldrex {
 enum class ProgramMode { kScreen, kUpdate, kReport, kHelp, kVersion };
 
 struct CommandLine {
-  ProgramMode mode = ProgramMode::kScreen;
-  bool complete = false;
-  std::optional<std::string> directory;
-  std::optional<std::string> printer_file;
+  ProgramMode Mode = ProgramMode::kScreen;
+  bool Complete = false;
+  std::optional<std::string> Directory;
+  std::optional<std::string> PrinterFile;
 };
 
 struct ParsedCommandLine {
-  std::optional<CommandLine> command_line;  // empty when the arguments are not understood
-  std::string error;                        // what was wrong with them
+  std::optional<CommandLine> Parsed;  // empty when the arguments are not understood
+  std::string Error;                        // what was wrong with them
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);

@@ -15,7 +15,7 @@ namespace kaldrex {
 namespace {
 
 void BrowseCatalogue(Screen& screen, Services& services, RunState& state) {
-  const BrowseResult result = Browse(screen, services.files, services.printer, state.Browse);
+  const BrowseResult result = Browse(screen, services.Files, services.Printer, state.Browse);
   state.NextCommand = result.NextCommand;
   state.ListMissing = result.ListMissing();
   state.ListError = result.ListError;
@@ -34,7 +34,7 @@ void ReportListUnreadable(Screen& screen, const RunState& state) {
 }
 
 void AskForFirstList(Screen& screen, Services& services, RunState& state) {
-  state.CatalogueDir = CurrentDirectoryText(services.directories);
+  state.CatalogueDir = CurrentDirectoryText(services.Directories);
   state.NextCommand = AskCreateList(screen, state.CatalogueDir);
   if (state.NextCommand == Command::kCreateList) {
     state.UpdateModeChosen = true;
@@ -65,7 +65,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   if (summary.WriteError) ReportListNotWritten(screen, state, summary.WriteError);
   // Each browse opens its own window: close the one this cycle started from,
   // so the stack stays one deep however many updates run.
-  screen.windows.CloseWindow();
+  screen.Windows.CloseWindow();
   BrowseCatalogue(screen, services, state);
   if (state.ListMissing) {
     // Nothing to browse (the list could not be written or read): say why and
@@ -76,13 +76,13 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
 }
 
 int RunProgram(Screen& screen, Services& services, RunState& state) {
-  state.CatalogueDir = CurrentDirectoryText(services.directories);
-  screen.video.HideCursor();
+  state.CatalogueDir = CurrentDirectoryText(services.Directories);
+  screen.Video.HideCursor();
   state.UpdateModeChosen = false;
   state.QuitRequested = false;
   state.ListMissing = false;
-  screen.windows.InitWindows(kPopupText, kPopupBackground);
-  screen.console.ClearTextWindow();
+  screen.Windows.InitWindows(kPopupText, kPopupBackground);
+  screen.Console.ClearTextWindow();
   ShowSplash(screen);
   BrowseCatalogue(screen, services, state);
   if (state.ListMissing) AskForFirstList(screen, services, state);
@@ -95,15 +95,15 @@ int RunProgram(Screen& screen, Services& services, RunState& state) {
     }
   }
 
-  screen.video.RestoreCursor();
-  screen.windows.CloseWindow();
+  screen.Video.RestoreCursor();
+  screen.Windows.CloseWindow();
   // Going back is a courtesy to the caller: the process ends next and a
   // failure (the start-up directory removed meanwhile) changes nothing it did.
-  (void)services.directories.ChangeDirectory(state.StartDir);
-  ClearWholeScreen(screen.video);
-  screen.console.MoveCursor(1, 1);
-  screen.console.WriteLine(kFarewellLine);
-  screen.console.Present();
+  (void)services.Directories.ChangeDirectory(state.StartDir);
+  ClearWholeScreen(screen.Video);
+  screen.Console.MoveCursor(1, 1);
+  screen.Console.WriteLine(kFarewellLine);
+  screen.Console.Present();
   return 0;
 }
 

@@ -11,9 +11,9 @@ namespace {
 constexpr char kRuleCharacter = '\xC4';
 
 void OpenPrompt(Screen& screen, int x1, int y1, int x2, int y2, std::string_view title) {
-  screen.windows.OpenWindow(x1, y1, x2, y2, kPopupText, kPopupBackground, kPopupFrame);
-  screen.windows.WindowTitle(title);
-  screen.console.ClearTextWindow();
+  screen.Windows.OpenWindow(x1, y1, x2, y2, kPopupText, kPopupBackground, kPopupFrame);
+  screen.Windows.WindowTitle(title);
+  screen.Console.ClearTextWindow();
 }
 
 void WriteAt(Console& console, int x, int y, std::string_view text) {
@@ -35,46 +35,46 @@ int ReadPromptKey(Console& console) {
 
 void ShowSplash(Screen& screen) {
   OpenPrompt(screen, 20, 9, 60, 13, " KALDREX ");
-  WriteAt(screen.console, 11, 2, "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
-  screen.console.Pause(500);
-  screen.windows.CloseWindow();
+  WriteAt(screen.Console, 11, 2, "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
+  screen.Console.Pause(500);
+  screen.Windows.CloseWindow();
 }
 
 UpdateMode AskUpdateType(Screen& screen) {
   OpenPrompt(screen, 20, 7, 60, 17, " VORDA ");
-  WriteAt(screen.console, 3, 3, "Select Type of Update Desired.....");
-  WriteAt(screen.console, 12, 5, "(I)ncremental");
-  WriteAt(screen.console, 12, 6, "(C)omplete");
+  WriteAt(screen.Console, 3, 3, "Select Type of Update Desired.....");
+  WriteAt(screen.Console, 12, 5, "(I)ncremental");
+  WriteAt(screen.Console, 12, 6, "(C)omplete");
   for (;;) {
-    const int key = ReadPromptKey(screen.console);
+    const int key = ReadPromptKey(screen.Console);
     if (key == 'I' || key == 'C') {
-      screen.windows.CloseWindow();
+      screen.Windows.CloseWindow();
       return key == 'I' ? UpdateMode::kIncremental : UpdateMode::kComplete;
     }
   }
 }
 
 void OpenUpdatingNotice(Screen& screen) {
-  screen.console.ClearTextWindow();
+  screen.Console.ClearTextWindow();
   OpenPrompt(screen, 20, 7, 60, 13, " KALDREX ");
-  WriteAt(screen.console, 5, 3, "Updating Directory Now.......");
+  WriteAt(screen.Console, 5, 3, "Updating Directory Now.......");
   // The update that follows may take a while without waiting for anything:
   // show the notice now.
-  screen.console.Present();
+  screen.Console.Present();
 }
 
-void CloseUpdatingNotice(Screen& screen) { screen.windows.CloseWindow(); }
+void CloseUpdatingNotice(Screen& screen) { screen.Windows.CloseWindow(); }
 
 Command AskCreateList(Screen& screen, std::string_view catalogue_dir) {
   OpenPrompt(screen, 15, 7, 65, 17, " KALDREX ");
-  WriteAt(screen.console, 3, 2, catalogue_dir);
-  WriteRule(screen.console, 3, 3, 45);
-  WriteAt(screen.console, 3, 5, "Worksheet List Not Found in Above Directory!");
-  WriteAt(screen.console, 12, 7, "(C)reate List or ESC to Quit");
+  WriteAt(screen.Console, 3, 2, catalogue_dir);
+  WriteRule(screen.Console, 3, 3, 45);
+  WriteAt(screen.Console, 3, 5, "Worksheet List Not Found in Above Directory!");
+  WriteAt(screen.Console, 12, 7, "(C)reate List or ESC to Quit");
   for (;;) {
-    const int key = ReadPromptKey(screen.console);
+    const int key = ReadPromptKey(screen.Console);
     if (key == 'C' || key == kEscape) {
-      screen.windows.CloseWindow();
+      screen.Windows.CloseWindow();
       return key == 'C' ? Command::kCreateList : Command::kQuit;
     }
   }
@@ -82,13 +82,13 @@ Command AskCreateList(Screen& screen, std::string_view catalogue_dir) {
 
 void ReportNoWorksheets(Screen& screen, std::string_view catalogue_dir) {
   OpenPrompt(screen, 11, 7, 69, 17, " KALDREX ");
-  WriteAt(screen.console, 3, 2, catalogue_dir);
-  WriteRule(screen.console, 3, 3, 52);
-  WriteAt(screen.console, 3, 4, "ERROR - No Worksheet Files Found In Above Directory!");
-  WriteAt(screen.console, 24, 7, "ESC to Quit");
-  while (ReadPromptKey(screen.console) != kEscape) {
+  WriteAt(screen.Console, 3, 2, catalogue_dir);
+  WriteRule(screen.Console, 3, 3, 52);
+  WriteAt(screen.Console, 3, 4, "ERROR - No Worksheet Files Found In Above Directory!");
+  WriteAt(screen.Console, 24, 7, "ESC to Quit");
+  while (ReadPromptKey(screen.Console) != kEscape) {
   }
-  screen.windows.CloseWindow();
+  screen.Windows.CloseWindow();
 }
 
 }  // namespace kaldrex

@@ -18,10 +18,10 @@ std::string CurrentDirectoryText(DirectoryService& directories) {
 ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   // A list that cannot be read is an empty stored catalogue: every
   // description is then taken from the worksheets.
-  if (state.Mode == UpdateMode::kIncremental) state.StoredTable = ReadListFile(services.files);
+  if (state.Mode == UpdateMode::kIncremental) state.StoredTable = ReadListFile(services.Files);
   state.ScanTable.clear();
-  state.CatalogueDir = CurrentDirectoryText(services.directories);
-  ScanWorksheets(services.directories, services.dates, kWorksheetPattern, state.ScanTable, state.TodayText);
+  state.CatalogueDir = CurrentDirectoryText(services.Directories);
+  ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, state.ScanTable, state.TodayText);
   return {state.ScanTable.size(), {}};
 }
 
@@ -33,14 +33,14 @@ UpdateSummary FinishUpdate(RunState& state, Services& services) {
     // again, so its memory goes back at once.
     std::vector<WorksheetEntry>().swap(state.StoredTable);
   }
-  summary.Read = ExtractDescriptions(services.files, state.ScanTable);
+  summary.Read = ExtractDescriptions(services.Files, state.ScanTable);
   summary.Worksheets = state.ScanTable.size();
   summary.Kept = summary.Worksheets - summary.Read;
   if (!state.ScanTable.empty()) {
     state.UpdateModeChosen = false;
     StripExtensions(state.ScanTable);
     SortEntries(state.ScanTable);
-    summary.WriteError = WriteListFile(services.files, state.ScanTable, state.CatalogueDir, state.TodayText);
+    summary.WriteError = WriteListFile(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText);
   }
   return summary;
 }

@@ -14,7 +14,7 @@ namespace kaldrex {
 namespace {
 
 struct BrowseKey {
-  int code = 0;
+  int Code = 0;
   bool extended = false;  // code is a scan code
 };
 
@@ -27,8 +27,8 @@ BrowseKey ReadBrowseKey(Console& console) {
 }
 
 bool IsMovementKey(const BrowseKey& key) {
-  return key.extended && (key.code == scan::kUp || key.code == scan::kDown || key.code == scan::kPageUp ||
-                          key.code == scan::kPageDown);
+  return key.extended && (key.Code == scan::kUp || key.Code == scan::kDown || key.Code == scan::kPageUp ||
+                          key.Code == scan::kPageDown);
 }
 
 // Shows catalogue line number (from 1) in its row, blank-filled to the shown
@@ -36,14 +36,14 @@ bool IsMovementKey(const BrowseKey& key) {
 void ShowCatalogueLine(Screen& screen, const BrowseState& state, int row, int number) {
   std::string shown = state.BrowseLines[static_cast<std::size_t>(number - 1)];
   shown.resize(kShownLineLength, ' ');
-  screen.video.PutString(1, row, kCatalogueLineAttr, shown);
+  screen.Video.PutString(1, row, kCatalogueLineAttr, shown);
 }
 
 // Keys both views share. True when the key was one of them.
 bool HandleCommonKey(Screen& screen, Printer& printer, const BrowseState& state, const BrowseKey& key,
                      Command& command) {
   if (key.extended) return false;
-  switch (key.code) {
+  switch (key.Code) {
     case kEscape:
       command = Command::kQuit;
       return true;
@@ -65,12 +65,12 @@ Command RunOnePageView(Screen& screen, Printer& printer, BrowseState& state) {
   Command command = Command::kNone;
   for (int number = 1; number <= state.BrowseCount; ++number) ShowCatalogueLine(screen, state, number, number);
   while (command == Command::kNone) {
-    const BrowseKey key = ReadBrowseKey(screen.console);
+    const BrowseKey key = ReadBrowseKey(screen.Console);
     if (HandleCommonKey(screen, printer, state, key, command)) continue;
-    if (!key.extended && key.code == 'S') {
-      screen.video.Beep(1);
+    if (!key.extended && key.Code == 'S') {
+      screen.Video.Beep(1);
     } else if (IsMovementKey(key)) {
-      screen.video.Beep(2);
+      screen.Video.Beep(2);
     }
   }
   return command;
@@ -82,10 +82,10 @@ Command RunScrollingView(Screen& screen, Printer& printer, BrowseState& state) {
   state.TopLine = 1;
   DrawPage(screen, state, state.TopLine);
   while (command == Command::kNone) {
-    const BrowseKey key = ReadBrowseKey(screen.console);
+    const BrowseKey key = ReadBrowseKey(screen.Console);
     if (HandleCommonKey(screen, printer, state, key, command) || !key.extended) continue;
     int top = state.TopLine;
-    switch (key.code) {
+    switch (key.Code) {
       case scan::kDown:
         if (top < last_top) ++top;
         break;
@@ -102,7 +102,7 @@ Command RunScrollingView(Screen& screen, Printer& printer, BrowseState& state) {
         continue;
     }
     // Line moves at a limit change nothing; page moves always redraw.
-    if (top == state.TopLine && (key.code == scan::kDown || key.code == scan::kUp)) continue;
+    if (top == state.TopLine && (key.Code == scan::kDown || key.Code == scan::kUp)) continue;
     state.TopLine = top;
     DrawPage(screen, state, state.TopLine);
   }
@@ -112,8 +112,8 @@ Command RunScrollingView(Screen& screen, Printer& printer, BrowseState& state) {
 }  // namespace
 
 BrowseResult Browse(Screen& screen, FileService& files, Printer& printer, BrowseState& state) {
-  Video& video = screen.video;
-  screen.console.ClearTextWindow();
+  Video& video = screen.Video;
+  screen.Console.ClearTextWindow();
 
   const std::string blank_row(kScreenColumns, ' ');
   state.BarAttr = video.IsMonochrome() ? kBarMonochrome : kBarFillColour;
@@ -121,8 +121,8 @@ BrowseResult Browse(Screen& screen, FileService& files, Printer& printer, Browse
   video.PutString(0, kScreenRows - 1, state.BarAttr, blank_row);
   DrawStatusBar(screen, state);
 
-  screen.windows.OpenWindow(1, 2, kScreenColumns, kScreenRows - 1, kPopupText, kPopupBackground, kNoFrame);
-  screen.console.ClearTextWindow();
+  screen.Windows.OpenWindow(1, 2, kScreenColumns, kScreenRows - 1, kPopupText, kPopupBackground, kNoFrame);
+  screen.Console.ClearTextWindow();
 
   // A file that opens but cannot be read is as good as missing.
   ListingRead read = ReadListing(files);

@@ -35,21 +35,21 @@ std::string RoundedKilobytes(double total_k) {
 
 class ReportWriter {
  public:
-  explicit ReportWriter(const CatalogueListing& state) : state_(state) {}
+  explicit ReportWriter(const CatalogueListing& state) : State_(state) {}
 
   std::string Write() {
-    const std::size_t count = static_cast<std::size_t>(std::max(state_.BrowseCount, 0));
+    const std::size_t count = static_cast<std::size_t>(std::max(State_.BrowseCount, 0));
     const std::size_t sheets = std::max<std::size_t>(1, (count + kCatalogueLinesPerSheet - 1) / kCatalogueLinesPerSheet);
-    out_.reserve(sheets * (kSheetLines * 2 + 4 * 82 + kCatalogueLinesPerSheet * 81));
+    Out_.reserve(sheets * (kSheetLines * 2 + 4 * 82 + kCatalogueLinesPerSheet * 81));
 
     Header();
     for (std::size_t i = 0; i < count; ++i) {
-      ++print_line_;
-      Line(" " + state_.BrowseLines[i]);
-      if (print_line_ == kLastCatalogueRow) {
+      ++PrintLine_;
+      Line(" " + State_.BrowseLines[i]);
+      if (PrintLine_ == kLastCatalogueRow) {
         Line("");
         Line(std::string(kRuleLength, '='));
-        print_line_ += 2;
+        PrintLine_ += 2;
         if (i + 1 < count) {
           FillSheet();
           Header();
@@ -57,29 +57,29 @@ class ReportWriter {
       }
     }
     FillSheet();
-    return std::move(out_);
+    return std::move(Out_);
   }
 
  private:
   void Line(std::string_view text) {
-    out_ += text;
-    out_ += kLineEnd;
+    Out_ += text;
+    Out_ += kLineEnd;
   }
   void Header() {
-    print_line_ = 0;
+    PrintLine_ = 0;
     Line("");
-    Line("DIR.........:  " + state_.ListDirText);
-    Line(FormatSummaryLine(state_));
+    Line("DIR.........:  " + State_.ListDirText);
+    Line(FormatSummaryLine(State_));
     Line(std::string(kRuleLength, '='));
-    print_line_ += 4;
+    PrintLine_ += 4;
   }
   void FillSheet() {
-    for (; print_line_ < kSheetLines; ++print_line_) Line("");
+    for (; PrintLine_ < kSheetLines; ++PrintLine_) Line("");
   }
 
-  const CatalogueListing& state_;
-  std::string out_;
-  int print_line_ = 0;
+  const CatalogueListing& State_;
+  std::string Out_;
+  int PrintLine_ = 0;
 };
 
 // Splits text at blanks into lines of at most width characters (a longer word
@@ -121,14 +121,14 @@ std::string FormatSummaryLine(const CatalogueListing& state) {
 std::string FormatCatalogueReport(const CatalogueListing& state) { return ReportWriter(state).Write(); }
 
 void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& printer) {
-  screen.windows.OpenWindow(25, 7, 55, 11, kPopupText, kPopupBackground, kPopupFrame);
-  screen.windows.WindowTitle(" VORDA ");
-  screen.console.MoveCursor(4, 2);
-  screen.console.Write("Now Printing Directory");
-  screen.console.Present();  // a spooler job can take a moment: show the window now
+  screen.Windows.OpenWindow(25, 7, 55, 11, kPopupText, kPopupBackground, kPopupFrame);
+  screen.Windows.WindowTitle(" VORDA ");
+  screen.Console.MoveCursor(4, 2);
+  screen.Console.Write("Now Printing Directory");
+  screen.Console.Present();  // a spooler job can take a moment: show the window now
 
   const std::optional<std::string> failure = printer.Print(FormatCatalogueReport(state));
-  screen.windows.CloseWindow();
+  screen.Windows.CloseWindow();
   if (!failure) return;
 
   std::vector<std::string> lines{"The catalogue was not printed:"};

@@ -3,13 +3,13 @@
 namespace kaldrex {
 
 std::uint8_t BarTextAttribute(const Screen& screen) {
-  return screen.video.IsMonochrome() ? kBarMonochrome : kBarTextColour;
+  return screen.Video.IsMonochrome() ? kBarMonochrome : kBarTextColour;
 }
 
 void DrawStatusBar(Screen& screen, BrowseState& state) {
   state.BarAttr = BarTextAttribute(screen);
   for (const StatusLabel& label : kStatusLabels)
-    screen.video.PutString(label.LabelColumn, label.LabelRow, state.BarAttr, label.LabelText);
+    screen.Video.PutString(label.LabelColumn, label.LabelRow, state.BarAttr, label.LabelText);
 }
 
 }  // namespace kaldrex

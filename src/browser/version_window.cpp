@@ -8,14 +8,14 @@
 namespace kaldrex {
 
 void ShowVersion(Screen& screen) {
-  screen.windows.OpenWindow(25, 7, 55, 12, kPopupText, kPopupBackground, kPopupFrame);
-  screen.windows.WindowTitle(" KALDREX ");
-  screen.console.MoveCursor(5, 2);
-  screen.console.Write("Version Number " + std::string(kVersionNumber));
-  screen.console.MoveCursor(3, 3);
-  screen.console.Write("Kaldrex Team  Ely, Minn");
-  screen.console.Pause(kVersionShowMs);
-  screen.windows.CloseWindow();
+  screen.Windows.OpenWindow(25, 7, 55, 12, kPopupText, kPopupBackground, kPopupFrame);
+  screen.Windows.WindowTitle(" KALDREX ");
+  screen.Console.MoveCursor(5, 2);
+  screen.Console.Write("Version Number " + std::string(kVersionNumber));
+  screen.Console.MoveCursor(3, 3);
+  screen.Console.Write("Kaldrex Team  Ely, Minn");
+  screen.Console.Pause(kVersionShowMs);
+  screen.Windows.CloseWindow();
 }
 
 }  // namespace kaldrex

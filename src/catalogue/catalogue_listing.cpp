@@ -19,8 +19,8 @@ CatalogueListing ParseListing(std::string_view list_file_bytes) {
 
 ListingRead ReadListing(FileService& files) {
   const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
-  if (contents.error) return {{}, contents.error};
-  return {ParseListing(contents.bytes), {}};
+  if (contents.Error) return {{}, contents.Error};
+  return {ParseListing(contents.Bytes), {}};
 }
 
 }  // namespace kaldrex

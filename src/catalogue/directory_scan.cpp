@@ -10,7 +10,7 @@ namespace kaldrex {
 void ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
                     std::vector<WorksheetEntry>& table, std::string& today_text) {
   const CivilDate today = dates.Today();
-  today_text = FormatDateText(today.month, today.day, today.year);
+  today_text = FormatDateText(today.Month, today.Day, today.Year);
   table.clear();
 
   std::error_code error;
@@ -18,7 +18,7 @@ void ScanWorksheets(DirectoryService& directories, DateService& dates, std::stri
       ".", [pattern](std::string_view name) { return !name.starts_with('.') && MatchesNamePattern(pattern, name); },
       error);
   if (error) return;
-  std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.regular_file; });
+  std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
 
   // The names go straight into the entries, and their catalogue names are
   // worked out there.
@@ -26,11 +26,11 @@ void ScanWorksheets(DirectoryService& directories, DateService& dates, std::stri
   PreferLargePages(table.data(), table.capacity() * sizeof(WorksheetEntry));
   for (DirectoryEntry& listed : found) {
     table.push_back({.Name = {},
-                     .Date = FormatDateText(listed.modified.month, listed.modified.day, listed.modified.year),
-                     .Size = listed.size,
+                     .Date = FormatDateText(listed.Modified.Month, listed.Modified.Day, listed.Modified.Year),
+                     .Size = listed.Size,
                      .Description = {},
                      .IsNew = true,
-                     .RealName = std::move(listed.name)});
+                     .RealName = std::move(listed.Name)});
   }
   AssignShortNames(table);
 }

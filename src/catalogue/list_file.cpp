@@ -21,7 +21,7 @@ constexpr std::int64_t kLargestUnitCount = 9'999'999;
 
 struct SizeUnit {
   char suffix;
-  std::int64_t bytes;
+  std::int64_t Bytes;
 };
 constexpr std::array<SizeUnit, 4> kSizeUnits{{
     {'K', std::int64_t{1} << 10},
@@ -63,7 +63,7 @@ std::int64_t ParseSizeColumn(std::string_view line) {
   std::int64_t unit = 1;
   for (const SizeUnit& candidate : kSizeUnits) {
     if (field.back() == candidate.suffix) {
-      unit = candidate.bytes;
+      unit = candidate.Bytes;
       field.remove_suffix(1);
       break;
     }
@@ -87,8 +87,8 @@ void PutSizeColumn(char* field, std::int64_t size) {
     for (const SizeUnit& unit : kSizeUnits) {
       // Rounded to the nearest unit, but never past what reads back as an
       // int64.
-      const std::int64_t count = std::min(size / unit.bytes + (size % unit.bytes >= unit.bytes / 2 ? 1 : 0),
-                                          std::numeric_limits<std::int64_t>::max() / unit.bytes);
+      const std::int64_t count = std::min(size / unit.Bytes + (size % unit.Bytes >= unit.Bytes / 2 ? 1 : 0),
+                                          std::numeric_limits<std::int64_t>::max() / unit.Bytes);
       if (count <= kLargestUnitCount) {
         end = std::to_chars(digits, digits + sizeof digits, count).ptr;
         *end++ = unit.suffix;
@@ -179,8 +179,8 @@ std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
 
 std::vector<WorksheetEntry> ReadListFile(FileService& files) {
   const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
-  if (contents.error) return {};
-  return ParseListFile(contents.bytes);
+  if (contents.Error) return {};
+  return ParseListFile(contents.Bytes);
 }
 
 }  // namespace kaldrex

@@ -23,7 +23,7 @@ class NamePositions {
   explicit NamePositions(std::size_t expected) {
     std::size_t capacity = 16;
     while (capacity < expected * 2) capacity *= 2;
-    slots_.resize(capacity);
+    Slots_.resize(capacity);
   }
 
   // The hash Insert and Find use, for callers that work it out ahead.
@@ -40,11 +40,11 @@ class NamePositions {
   template <class NameOf>
   std::pair<std::uint32_t&, bool> Insert(std::string_view name, std::uint32_t hash, std::uint32_t position,
                                          const NameOf& name_of) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
-    Slot& slot = slots_[Locate(name, hash, name_of)];
+    if ((Size_ + 1) * 2 > Slots_.size()) Grow();
+    Slot& slot = Slots_[Locate(name, hash, name_of)];
     if (slot.position != kNone) return {slot.position, false};
     slot = {hash, position};
-    ++size_;
+    ++Size_;
     return {slot.position, true};
   }
 
@@ -55,18 +55,18 @@ class NamePositions {
   }
   template <class NameOf>
   std::uint32_t Find(std::string_view name, std::uint32_t hash, const NameOf& name_of) const {
-    return slots_[Locate(name, hash, name_of)].position;
+    return Slots_[Locate(name, hash, name_of)].position;
   }
 
   // For loops over many names, which otherwise wait on a cache miss at each:
   // asks early for the slot a name of this hash is looked for in first, and
   // tells the position found there, which is most often the name's own
   // (kNone, or another name's, otherwise).
-  void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
-  std::uint32_t FirstPosition(std::uint32_t hash) const { return slots_[hash & (slots_.size() - 1)].position; }
+  void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&Slots_[hash & (Slots_.size() - 1)]); }
+  std::uint32_t FirstPosition(std::uint32_t hash) const { return Slots_[hash & (Slots_.size() - 1)].position; }
 
   // Distinct names inserted.
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return Size_; }
 
  private:
   struct Slot {
@@ -77,27 +77,27 @@ class NamePositions {
   // The slot holding name, or the empty slot where it would go.
   template <class NameOf>
   std::size_t Locate(std::string_view name, std::uint32_t hash, const NameOf& name_of) const {
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = Slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
+      const Slot& slot = Slots_[at];
       if (slot.position == kNone || (slot.hash == hash && name_of(slot.position) == name)) return at;
     }
   }
 
   void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
+    std::vector<Slot> old(Slots_.size() * 2);
+    old.swap(Slots_);
+    const std::size_t mask = Slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.position == kNone) continue;
       std::size_t at = slot.hash & mask;
-      while (slots_[at].position != kNone) at = (at + 1) & mask;
-      slots_[at] = slot;
+      while (Slots_[at].position != kNone) at = (at + 1) & mask;
+      Slots_[at] = slot;
     }
   }
 
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
+  std::vector<Slot> Slots_;
+  std::size_t Size_ = 0;
 };
 
 // The hashes of a run of names taken in order, each worked out kAhead names
@@ -109,31 +109,31 @@ class HashesAhead {
   static constexpr std::size_t kAhead = 16;
 
   HashesAhead(const NamePositions& index, std::size_t count, NameAt name_at)
-      : index_(index), count_(count), name_at_(std::move(name_at)) {
-    for (std::size_t k = 0; k < kAhead && k < count_; ++k) Ask(k);
+      : Index_(index), Count_(count), NameAt_(std::move(name_at)) {
+    for (std::size_t k = 0; k < kAhead && k < Count_; ++k) Ask(k);
   }
 
   // The hash of the k-th name, for k = 0, 1, 2 and on in turn.
   std::uint32_t Take(std::size_t k) {
-    const std::uint32_t hash = ring_[k % kAhead];
-    if (k + kAhead < count_) Ask(k + kAhead);
+    const std::uint32_t hash = Ring_[k % kAhead];
+    if (k + kAhead < Count_) Ask(k + kAhead);
     return hash;
   }
 
   // The hash of a name still ahead: after Take(k), any of k + 1 to k + kAhead.
-  std::uint32_t Peek(std::size_t k) const { return ring_[k % kAhead]; }
+  std::uint32_t Peek(std::size_t k) const { return Ring_[k % kAhead]; }
 
  private:
   void Ask(std::size_t k) {
-    const std::uint32_t hash = NamePositions::HashOf(name_at_(k));
-    ring_[k % kAhead] = hash;
-    index_.Prefetch(hash);
+    const std::uint32_t hash = NamePositions::HashOf(NameAt_(k));
+    Ring_[k % kAhead] = hash;
+    Index_.Prefetch(hash);
   }
 
-  const NamePositions& index_;
-  std::size_t count_;
-  NameAt name_at_;
-  std::uint32_t ring_[kAhead] = {};
+  const NamePositions& Index_;
+  std::size_t Count_;
+  NameAt NameAt_;
+  std::uint32_t Ring_[kAhead] = {};
 };
 
 }  // namespace kaldrex

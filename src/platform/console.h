@@ -16,27 +16,27 @@
 namespace kaldrex {
 
 struct TextWindow {
-  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;  // absolute, 1-based, inclusive
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
+  int Left = 1, Top = 1, Right = kScreenColumns, Bottom = kScreenRows;  // absolute, 1-based, inclusive
+  int Width() const { return Right - Left + 1; }
+  int Height() const { return Bottom - Top + 1; }
   friend bool operator==(const TextWindow&, const TextWindow&) = default;
 };
 
 class Console {
  public:
-  explicit Console(ConsoleBackend& backend) : backend_(backend) {}
+  explicit Console(ConsoleBackend& backend) : Backend_(backend) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   void SetTextWindow(int x1, int y1, int x2, int y2);
   void ClearTextWindow();
   void MoveCursor(int x, int y);
-  int CursorColumn() const { return cursor_x_; }
-  int CursorRow() const { return cursor_y_; }
+  int CursorColumn() const { return CursorX_; }
+  int CursorRow() const { return CursorY_; }
   void SetForeground(int colour);
   void SetBackground(int colour);
-  std::uint8_t TextAttribute() const { return attribute_; }
-  const TextWindow& Window() const { return window_; }
+  std::uint8_t TextAttribute() const { return Attribute_; }
+  const TextWindow& Window() const { return Window_; }
 
   // Standard output at the cursor: CR, LF, backspace and bell act, every other
   // byte is shown as its CP437 glyph.
@@ -48,16 +48,16 @@ class Console {
   // Ctrl-C writes "^C" and a line end and ends the run (throws ProgramExit).
   int WaitKey();
   void Pause(int milliseconds);
-  void ToneOn(int frequency_hz) { backend_.ToneOn(frequency_hz); }
-  void ToneOff() { backend_.ToneOff(); }
+  void ToneOn(int frequency_hz) { Backend_.ToneOn(frequency_hz); }
+  void ToneOff() { Backend_.ToneOff(); }
 
   // The screen both the console and direct video write.
-  CellGrid& Cells() { return cells_; }
-  const CellGrid& Cells() const { return cells_; }
-  void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
-  CursorShape GetCursorShape() const { return cursor_shape_; }
-  ConsoleBackend& Backend() { return backend_; }
-  bool IsMonochrome() const { return backend_.IsMonochrome(); }
+  CellGrid& Cells() { return Cells_; }
+  const CellGrid& Cells() const { return Cells_; }
+  void SetCursorShape(CursorShape shape) { CursorShape_ = shape; }
+  CursorShape GetCursorShape() const { return CursorShape_; }
+  ConsoleBackend& Backend() { return Backend_; }
+  bool IsMonochrome() const { return Backend_.IsMonochrome(); }
 
   // Shows the screen now (done by every wait).
   void Present();
@@ -66,14 +66,14 @@ class Console {
   void LineFeed();
   void ScrollWindowUp();
 
-  ConsoleBackend& backend_;
-  CellGrid cells_;
-  TextWindow window_;
-  int cursor_x_ = 1;
-  int cursor_y_ = 1;
-  std::uint8_t attribute_ = 7;
-  CursorShape cursor_shape_;
-  std::optional<std::uint8_t> pending_scan_;
+  ConsoleBackend& Backend_;
+  CellGrid Cells_;
+  TextWindow Window_;
+  int CursorX_ = 1;
+  int CursorY_ = 1;
+  std::uint8_t Attribute_ = 7;
+  CursorShape CursorShape_;
+  std::optional<std::uint8_t> PendingScan_;
 };
 
 }  // namespace kaldrex

@@ -11,8 +11,8 @@ namespace kaldrex {
 
 // One key as the PC keyboard reports it: a character code, or 0 with a scan code.
 struct KeyPress {
-  std::uint8_t character = 0;
-  std::uint8_t scan = 0;
+  std::uint8_t Character = 0;
+  std::uint8_t Scan = 0;
 };
 
 // PC scan codes of the extended keys the backends report.
@@ -37,9 +37,9 @@ inline constexpr std::uint8_t kEscape = 27;
 
 // Cursor shape as start and end scan lines; a start with bit 5 set hides it.
 struct CursorShape {
-  std::uint8_t start = 6;
-  std::uint8_t end = 7;
-  bool hidden() const { return (start & 0x20) != 0; }
+  std::uint8_t Start = 6;
+  std::uint8_t End = 7;
+  bool Hidden() const { return (Start & 0x20) != 0; }
   friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
 

@@ -4,9 +4,9 @@
 namespace kaldrex {
 
 struct CivilDate {
-  int year = 0;
-  int month = 0;  // 1-12
-  int day = 0;    // 1-31
+  int Year = 0;
+  int Month = 0;  // 1-12
+  int Day = 0;    // 1-31
 
   friend bool operator==(const CivilDate&, const CivilDate&) = default;
 };

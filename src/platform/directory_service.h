@@ -14,10 +14,10 @@
 namespace kaldrex {
 
 struct DirectoryEntry {
-  std::string name;           // as stored on disk, no path
-  std::int64_t size = 0;      // bytes
-  CivilDate modified;         // day of the last modification, local time
-  bool regular_file = false;  // after following symbolic links
+  std::string Name;           // as stored on disk, no path
+  std::int64_t Size = 0;      // bytes
+  CivilDate Modified;         // day of the last modification, local time
+  bool RegularFile = false;  // after following symbolic links
 
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };

@@ -24,10 +24,10 @@ FilePrinterOpening FilePrinter::Open(const std::string& path) {
   return {std::unique_ptr<FilePrinter>(new FilePrinter(fd, path)), {}};
 }
 
-FilePrinter::~FilePrinter() { ::close(fd_); }
+FilePrinter::~FilePrinter() { ::close(Fd_); }
 
 std::optional<std::string> FilePrinter::Print(std::string_view report) {
-  if (const int error = WriteAll(fd_, report)) return Reason("cannot write", path_, error);
+  if (const int error = WriteAll(Fd_, report)) return Reason("cannot write", Path_, error);
   return std::nullopt;
 }
 

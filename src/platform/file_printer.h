@@ -13,8 +13,8 @@ namespace kaldrex {
 class FilePrinter;
 
 struct FilePrinterOpening {
-  std::unique_ptr<FilePrinter> printer;  // null when the file could not be opened
-  std::string error;                     // why, when it could not
+  std::unique_ptr<FilePrinter> Printer;  // null when the file could not be opened
+  std::string Error;                     // why, when it could not
 };
 
 class FilePrinter : public Printer {
@@ -28,10 +28,10 @@ class FilePrinter : public Printer {
   std::optional<std::string> Print(std::string_view report) override;
 
  private:
-  FilePrinter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FilePrinter(int fd, std::string path) : Fd_(fd), Path_(std::move(path)) {}
 
-  int fd_;
-  std::string path_;
+  int Fd_;
+  std::string Path_;
 };
 
 }  // namespace kaldrex

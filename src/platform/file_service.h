@@ -20,8 +20,8 @@ class InputFile {
 };
 
 struct FileContents {
-  std::string bytes;
-  std::error_code error;  // set when the file could not be opened or read
+  std::string Bytes;
+  std::error_code Error;  // set when the file could not be opened or read
 };
 
 class FileService {

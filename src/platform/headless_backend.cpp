@@ -5,20 +5,20 @@
 namespace kaldrex {
 
 int HeadlessBackend::BeepCount() const {
-  return static_cast<int>(std::count_if(tones_.begin(), tones_.end(), [](const ToneEvent& e) { return e.frequency_hz == 880; }));
+  return static_cast<int>(std::count_if(Tones_.begin(), Tones_.end(), [](const ToneEvent& e) { return e.FrequencyHz == 880; }));
 }
 
 void HeadlessBackend::Present(const CellGrid& cells, int, int, CursorShape cursor) {
-  ++presents_;
-  cursor_ = cursor;
-  last_presented_ = cells;
+  ++Presents_;
+  Cursor_ = cursor;
+  LastPresented_ = cells;
 }
 
 KeyPress HeadlessBackend::ReadKey() {
-  if (keys_.empty()) throw KeyScriptExhausted{};
-  ++key_reads_;
-  const KeyPress key = keys_.front();
-  keys_.pop_front();
+  if (Keys_.empty()) throw KeyScriptExhausted{};
+  ++KeyReads_;
+  const KeyPress key = Keys_.front();
+  Keys_.pop_front();
   return key;
 }
 

@@ -19,57 +19,57 @@ namespace kaldrex {
 struct KeyScriptExhausted {};
 
 struct ToneEvent {
-  std::int64_t at_ms = 0;
-  int frequency_hz = 0;  // 0: tone off; -1: the bell character
+  std::int64_t AtMs = 0;
+  int FrequencyHz = 0;  // 0: tone off; -1: the bell character
   friend bool operator==(const ToneEvent&, const ToneEvent&) = default;
 };
 
 class HeadlessBackend : public ConsoleBackend {
  public:
-  explicit HeadlessBackend(bool monochrome = false) : monochrome_(monochrome) {}
+  explicit HeadlessBackend(bool monochrome = false) : Monochrome_(monochrome) {}
 
   // Key script.
-  void PushKey(std::uint8_t character) { keys_.push_back({character, 0}); }
+  void PushKey(std::uint8_t character) { Keys_.push_back({character, 0}); }
   void PushKeys(std::string_view characters) {
     for (char c : characters) PushKey(static_cast<std::uint8_t>(c));
   }
-  void PushExtended(std::uint8_t scan_code) { keys_.push_back({0, scan_code}); }
-  std::size_t KeysLeft() const { return keys_.size(); }
+  void PushExtended(std::uint8_t scan_code) { Keys_.push_back({0, scan_code}); }
+  std::size_t KeysLeft() const { return Keys_.size(); }
 
-  void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
+  void SetMonochrome(bool monochrome) { Monochrome_ = monochrome; }
 
-  std::int64_t NowMs() const { return now_ms_; }
-  const std::vector<ToneEvent>& Tones() const { return tones_; }
+  std::int64_t NowMs() const { return NowMs_; }
+  const std::vector<ToneEvent>& Tones() const { return Tones_; }
   // Number of 880 Hz tones started: one per two-tone beep.
   int BeepCount() const;
-  const std::vector<std::string>& LinesAfterScreen() const { return after_screen_; }
-  int PresentCount() const { return presents_; }
-  int KeyReads() const { return key_reads_; }
-  bool Restored() const { return restored_; }
-  CursorShape LastCursorShape() const { return cursor_; }
-  const CellGrid& LastPresented() const { return last_presented_; }
+  const std::vector<std::string>& LinesAfterScreen() const { return AfterScreen_; }
+  int PresentCount() const { return Presents_; }
+  int KeyReads() const { return KeyReads_; }
+  bool Restored() const { return Restored_; }
+  CursorShape LastCursorShape() const { return Cursor_; }
+  const CellGrid& LastPresented() const { return LastPresented_; }
 
   void Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) override;
   KeyPress ReadKey() override;
-  void Pause(int milliseconds) override { now_ms_ += milliseconds; }
-  void ToneOn(int frequency_hz) override { tones_.push_back({now_ms_, frequency_hz}); }
-  void ToneOff() override { tones_.push_back({now_ms_, 0}); }
-  void Bell() override { tones_.push_back({now_ms_, -1}); }
-  bool IsMonochrome() const override { return monochrome_; }
-  void Restore() override { restored_ = true; }
-  void WriteAfterScreen(std::string_view line) override { after_screen_.emplace_back(line); }
+  void Pause(int milliseconds) override { NowMs_ += milliseconds; }
+  void ToneOn(int frequency_hz) override { Tones_.push_back({NowMs_, frequency_hz}); }
+  void ToneOff() override { Tones_.push_back({NowMs_, 0}); }
+  void Bell() override { Tones_.push_back({NowMs_, -1}); }
+  bool IsMonochrome() const override { return Monochrome_; }
+  void Restore() override { Restored_ = true; }
+  void WriteAfterScreen(std::string_view line) override { AfterScreen_.emplace_back(line); }
 
  private:
-  std::deque<KeyPress> keys_;
-  bool monochrome_;
-  std::int64_t now_ms_ = 0;
-  std::vector<ToneEvent> tones_;
-  std::vector<std::string> after_screen_;
-  int presents_ = 0;
-  int key_reads_ = 0;
-  bool restored_ = false;
-  CursorShape cursor_;
-  CellGrid last_presented_;
+  std::deque<KeyPress> Keys_;
+  bool Monochrome_;
+  std::int64_t NowMs_ = 0;
+  std::vector<ToneEvent> Tones_;
+  std::vector<std::string> AfterScreen_;
+  int Presents_ = 0;
+  int KeyReads_ = 0;
+  bool Restored_ = false;
+  CursorShape Cursor_;
+  CellGrid LastPresented_;
 };
 
 }  // namespace kaldrex

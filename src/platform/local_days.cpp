@@ -34,17 +34,17 @@ bool IsPlain(std::time_t seconds, long offset) {
 
 }  // namespace
 
-LocalDays::LocalDays() : slots_(kSlots) {}
+LocalDays::LocalDays() : Slots_(kSlots) {}
 
 CivilDate LocalDays::DayOf(std::time_t seconds) {
   const std::int64_t utc_day = FloorDivide(seconds, kSecondsPerDay);
-  Slot& slot = slots_[static_cast<std::size_t>(utc_day) & (kSlots - 1)];
-  if (slot.utc_day == utc_day && slot.state == kPlain) return DateOf(seconds + slot.offset);
+  Slot& slot = Slots_[static_cast<std::size_t>(utc_day) & (kSlots - 1)];
+  if (slot.UtcDay == utc_day && slot.Kind == kPlain) return DateOf(seconds + slot.Offset);
   std::tm local{};
   if (::localtime_r(&seconds, &local) == nullptr) return {};
-  if (slot.utc_day != utc_day || slot.state == kEmpty) {
+  if (slot.UtcDay != utc_day || slot.Kind == kEmpty) {
     slot = {utc_day, 0, kSeenOnce};
-  } else if (slot.state == kSeenOnce) {
+  } else if (slot.Kind == kSeenOnce) {
     const std::time_t first = utc_day * kSecondsPerDay;
     const bool plain = local.tm_year + 1900 >= kFirstPlainYear && local.tm_year + 1900 <= kLastPlainYear &&
                        IsPlain(first, local.tm_gmtoff) && IsPlain(first + kSecondsPerDay - 1, local.tm_gmtoff);

@@ -27,12 +27,12 @@ class LocalDays {
   enum State : std::uint8_t { kEmpty, kSeenOnce, kTested, kPlain };
 
   struct Slot {
-    std::int64_t utc_day = 0;
-    long offset = 0;  // seconds east of UTC, when kPlain
-    State state = kEmpty;
+    std::int64_t UtcDay = 0;
+    long Offset = 0;  // seconds east of UTC, when kPlain
+    State Kind = kEmpty;
   };
 
-  std::vector<Slot> slots_;
+  std::vector<Slot> Slots_;
 };
 
 }  // namespace kaldrex

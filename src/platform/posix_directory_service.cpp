@@ -22,16 +22,16 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 class DirectoryStream {
  public:
-  explicit DirectoryStream(DIR* dir) : dir_(dir) {}
+  explicit DirectoryStream(DIR* dir) : Dir_(dir) {}
   DirectoryStream(const DirectoryStream&) = delete;
   DirectoryStream& operator=(const DirectoryStream&) = delete;
   ~DirectoryStream() {
-    if (dir_ != nullptr) ::closedir(dir_);
+    if (Dir_ != nullptr) ::closedir(Dir_);
   }
-  DIR* get() const { return dir_; }
+  DIR* get() const { return Dir_; }
 
  private:
-  DIR* dir_;
+  DIR* Dir_;
 };
 
 // A directory's size in bytes bounds its number of entries on the usual file

@@ -19,30 +19,30 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(int fd) : Fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (Fd_ >= 0) ::close(Fd_);
   }
-  int get() const { return fd_; }
+  int get() const { return Fd_; }
   // Closes now and reports the result (a close can report a delayed write error).
   int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
+    const int result = ::close(Fd_);
+    Fd_ = -1;
     return result;
   }
 
  private:
-  int fd_;
+  int Fd_;
 };
 
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  explicit PosixInputFile(int fd) : Fd_(fd) {}
   std::size_t Read(char* buffer, std::size_t size, std::error_code& error) override {
     for (;;) {
-      const ssize_t n = ::read(fd_.get(), buffer, size);
+      const ssize_t n = ::read(Fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno == EINTR) continue;
       error = LastError();
@@ -51,7 +51,7 @@ class PosixInputFile : public InputFile {
   }
 
  private:
-  FileDescriptor fd_;
+  FileDescriptor Fd_;
 };
 
 int OpenRead(const std::string& name) {
@@ -74,20 +74,20 @@ std::unique_ptr<InputFile> PosixFileService::OpenForReading(const std::string& n
 
 FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   FileContents contents;
-  auto file = OpenForReading(name, contents.error);
+  auto file = OpenForReading(name, contents.Error);
   if (!file) return contents;
   // Room for the whole file at once (its size is only a hint): growing by
   // doubling would copy a large file over and over.
   struct stat status {};
   if (::stat(name.c_str(), &status) == 0 && status.st_size > 0) {
-    contents.bytes.reserve(static_cast<std::size_t>(status.st_size));
-    PreferLargePages(contents.bytes.data(), contents.bytes.capacity());
+    contents.Bytes.reserve(static_cast<std::size_t>(status.st_size));
+    PreferLargePages(contents.Bytes.data(), contents.Bytes.capacity());
   }
   char buffer[64 * 1024];
   for (;;) {
-    const std::size_t n = file->Read(buffer, sizeof buffer, contents.error);
-    if (contents.error || n == 0) break;
-    contents.bytes.append(buffer, n);
+    const std::size_t n = file->Read(buffer, sizeof buffer, contents.Error);
+    if (contents.Error || n == 0) break;
+    contents.Bytes.append(buffer, n);
   }
   return contents;
 }

@@ -13,22 +13,22 @@ void RaiseRuntimeError(int code, FailureSite site, std::string detail) {
 
 std::string FormatRuntimeErrorReport(int code, FailureSite site) {
   char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code % 1000, site.segment, site.offset);
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code % 1000, site.Segment, site.Offset);
   return text;
 }
 
 int ReportRuntimeError(const RuntimeError& error, ConsoleBackend* device) {
-  const std::string report = FormatRuntimeErrorReport(error.code, error.site);
+  const std::string report = FormatRuntimeErrorReport(error.Code, error.Site);
   if (device != nullptr) {
     device->Restore();
     device->WriteAfterScreen(report);
-    if (!error.detail.empty()) device->WriteAfterScreen(error.detail);
+    if (!error.Detail.empty()) device->WriteAfterScreen(error.Detail);
   } else {
     std::cerr << report << '\n';
-    if (!error.detail.empty()) std::cerr << error.detail << '\n';
+    if (!error.Detail.empty()) std::cerr << error.Detail << '\n';
     std::cerr.flush();
   }
-  return error.code;
+  return error.Code;
 }
 
 }  // namespace kaldrex

@@ -15,8 +15,8 @@ namespace kaldrex {
 class ConsoleBackend;
 
 struct FailureSite {
-  std::uint16_t segment = 0;
-  std::uint16_t offset = 0;
+  std::uint16_t Segment = 0;
+  std::uint16_t Offset = 0;
 };
 
 // Subsystem 2, the worksheet reader: opening a worksheet, reading past its end.
@@ -30,9 +30,9 @@ inline constexpr int kErrorHeapOverflow = 203;
 
 // Thrown by RaiseRuntimeError; caught only at the program's top level.
 struct RuntimeError {
-  int code = 0;
-  FailureSite site;
-  std::string detail;  // written on the line after the report when not empty
+  int Code = 0;
+  FailureSite Site;
+  std::string Detail;  // written on the line after the report when not empty
 };
 
 [[noreturn]] void RaiseRuntimeError(int code, FailureSite site, std::string detail = {});
@@ -46,7 +46,7 @@ int ReportRuntimeError(const RuntimeError& error, ConsoleBackend* device);
 
 // Thrown to end the run at once with an exit status (Ctrl-C).
 struct ProgramExit {
-  int status = 0;
+  int Status = 0;
 };
 
 inline constexpr int kExitStatusBreak = 130;  // Ctrl-C, as a shell reports SIGINT

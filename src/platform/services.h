@@ -9,10 +9,10 @@
 namespace kaldrex {
 
 struct Services {
-  FileService& files;
-  DirectoryService& directories;
-  DateService& dates;
-  Printer& printer;
+  FileService& Files;
+  DirectoryService& Directories;
+  DateService& Dates;
+  kaldrex::Printer& Printer;
 };
 
 }  // namespace kaldrex

@@ -28,26 +28,26 @@ using TemporaryFile = std::unique_ptr<std::FILE, FileCloser>;
 
 class SpawnActions {
  public:
-  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  SpawnActions() { ::posix_spawn_file_actions_init(&Actions_); }
   SpawnActions(const SpawnActions&) = delete;
   SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&Actions_); }
+  posix_spawn_file_actions_t* get() { return &Actions_; }
 
  private:
-  posix_spawn_file_actions_t actions_;
+  posix_spawn_file_actions_t Actions_;
 };
 
 class SpawnAttributes {
  public:
-  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  SpawnAttributes() { ::posix_spawnattr_init(&Attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-  posix_spawnattr_t* get() { return &attributes_; }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&Attributes_); }
+  posix_spawnattr_t* get() { return &Attributes_; }
 
  private:
-  posix_spawnattr_t attributes_;
+  posix_spawnattr_t Attributes_;
 };
 
 // Writes all of bytes to fd. A reader that has gone must give EPIPE here, not
@@ -88,12 +88,12 @@ std::string FirstErrorLine(std::FILE* errors) {
 
 }  // namespace
 
-SpoolerPrinter::SpoolerPrinter(std::vector<std::string> command) : command_(std::move(command)) {
-  if (command_.empty()) command_.emplace_back("lp");
+SpoolerPrinter::SpoolerPrinter(std::vector<std::string> command) : Command_(std::move(command)) {
+  if (Command_.empty()) Command_.emplace_back("lp");
 }
 
 std::optional<std::string> SpoolerPrinter::Print(std::string_view report) {
-  const std::string& name = command_.front();
+  const std::string& name = Command_.front();
   int job_input[2];
   if (::pipe2(job_input, O_CLOEXEC) != 0) return "cannot start " + name + ": " + std::strerror(errno);
 
@@ -119,7 +119,7 @@ std::optional<std::string> SpoolerPrinter::Print(std::string_view report) {
   ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;
-  std::vector<std::string> arguments = command_;
+  std::vector<std::string> arguments = Command_;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 

@@ -20,7 +20,7 @@ class SpoolerPrinter : public Printer {
   std::optional<std::string> Print(std::string_view report) override;
 
  private:
-  std::vector<std::string> command_;
+  std::vector<std::string> Command_;
 };
 
 }  // namespace kaldrex

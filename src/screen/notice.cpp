@@ -22,19 +22,19 @@ void ShowNotice(Screen& screen, std::string_view title, const std::vector<std::s
   const int inside_height = static_cast<int>(shown_lines) + 4;
   const int left = (kScreenColumns - (inside_width + 2)) / 2 + 1;
   const int top = (kScreenRows - (inside_height + 2)) / 2 + 1;
-  screen.windows.OpenWindow(left, top, left + inside_width + 1, top + inside_height + 1, kPopupText, kPopupBackground, kPopupFrame);
-  screen.windows.WindowTitle(title);
-  screen.console.ClearTextWindow();
+  screen.Windows.OpenWindow(left, top, left + inside_width + 1, top + inside_height + 1, kPopupText, kPopupBackground, kPopupFrame);
+  screen.Windows.WindowTitle(title);
+  screen.Console.ClearTextWindow();
   for (std::size_t i = 0; i < shown_lines; ++i) {
-    screen.console.MoveCursor(2, static_cast<int>(i) + 2);
-    screen.console.Write(std::string_view(lines[i]).substr(0, width));
+    screen.Console.MoveCursor(2, static_cast<int>(i) + 2);
+    screen.Console.Write(std::string_view(lines[i]).substr(0, width));
   }
-  screen.console.MoveCursor(2, inside_height);
-  screen.console.Write(kGoOn);
+  screen.Console.MoveCursor(2, inside_height);
+  screen.Console.Write(kGoOn);
   // An extended key arrives as 0 and then its scan code: take both, so the
   // scan code is not read later as a letter (80 would be a P).
-  if (screen.console.WaitKey() == 0) screen.console.WaitKey();
-  screen.windows.CloseWindow();
+  if (screen.Console.WaitKey() == 0) screen.Console.WaitKey();
+  screen.Windows.CloseWindow();
 }
 
 }  // namespace kaldrex

@@ -10,13 +10,13 @@ namespace kaldrex {
 
 struct Screen {
   explicit Screen(ConsoleBackend& backend, std::size_t saved_area_budget = WindowStack::kDefaultSavedAreaBudget)
-      : console(backend), video(console), windows(console, video, saved_area_budget) {}
+      : Console(backend), Video(Console), Windows(Console, Video, saved_area_budget) {}
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  Console console;
-  Video video;
-  WindowStack windows;
+  kaldrex::Console Console;
+  kaldrex::Video Video;
+  WindowStack Windows;
 };
 
 }  // namespace kaldrex

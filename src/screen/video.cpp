@@ -14,7 +14,7 @@ int CellsOnScreen(int index, int count) {
 }  // namespace
 
 void Video::PutString(int column, int row, std::uint8_t attribute, std::string_view text) {
-  CellGrid& cells = console_.Cells();
+  CellGrid& cells = Console_.Cells();
   const int start = CellIndex(column, row);
   const int n = CellsOnScreen(start, static_cast<int>(text.size()));
   for (int i = 0; i < n; ++i)
@@ -22,18 +22,18 @@ void Video::PutString(int column, int row, std::uint8_t attribute, std::string_v
 }
 
 void Video::SaveCells(int column, int row, int count, std::span<std::uint8_t> buffer) const {
-  const CellGrid& cells = console_.Cells();
+  const CellGrid& cells = Console_.Cells();
   const int start = CellIndex(column, row);
   const int n = CellsOnScreen(start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
   for (int i = 0; i < n; ++i) {
     const Cell& cell = cells.at_index(start + i);
-    buffer[static_cast<std::size_t>(2 * i)] = cell.character;
-    buffer[static_cast<std::size_t>(2 * i + 1)] = cell.attribute;
+    buffer[static_cast<std::size_t>(2 * i)] = cell.Character;
+    buffer[static_cast<std::size_t>(2 * i + 1)] = cell.Attribute;
   }
 }
 
 void Video::RestoreCells(int column, int row, int count, std::span<const std::uint8_t> buffer) {
-  CellGrid& cells = console_.Cells();
+  CellGrid& cells = Console_.Cells();
   const int start = CellIndex(column, row);
   const int n = CellsOnScreen(start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
   for (int i = 0; i < n; ++i)
@@ -42,12 +42,12 @@ void Video::RestoreCells(int column, int row, int count, std::span<const std::ui
 
 void Video::Beep(int count) {
   for (int i = 0; i < count; ++i) {
-    console_.ToneOff();
-    console_.ToneOn(880);
-    console_.Pause(60);
-    console_.ToneOn(440);
-    console_.Pause(60);
-    console_.ToneOff();
+    Console_.ToneOff();
+    Console_.ToneOn(880);
+    Console_.Pause(60);
+    Console_.ToneOn(440);
+    Console_.Pause(60);
+    Console_.ToneOff();
   }
 }
 

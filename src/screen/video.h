@@ -19,22 +19,22 @@ inline constexpr CursorShape kCursorHidden{0x20, 0};
 
 class Video {
  public:
-  explicit Video(Console& console) : console_(console) {}
+  explicit Video(Console& console) : Console_(console) {}
 
   void PutString(int column, int row, std::uint8_t attribute, std::string_view text);
   // Copies count cells from (column, row) into buffer: character, attribute per cell.
   void SaveCells(int column, int row, int count, std::span<std::uint8_t> buffer) const;
   void RestoreCells(int column, int row, int count, std::span<const std::uint8_t> buffer);
-  bool IsMonochrome() const { return console_.IsMonochrome(); }
-  void HideCursor() { console_.SetCursorShape(kCursorHidden); }
-  void RestoreCursor() { console_.SetCursorShape(IsMonochrome() ? kCursorMonochrome : kCursorColour); }
+  bool IsMonochrome() const { return Console_.IsMonochrome(); }
+  void HideCursor() { Console_.SetCursorShape(kCursorHidden); }
+  void RestoreCursor() { Console_.SetCursorShape(IsMonochrome() ? kCursorMonochrome : kCursorColour); }
   // count two-tone beeps: 880 Hz then 440 Hz, 60 ms each.
   void Beep(int count);
 
-  Console& GetConsole() { return console_; }
+  Console& GetConsole() { return Console_; }
 
  private:
-  Console& console_;
+  Console& Console_;
 };
 
 }  // namespace kaldrex

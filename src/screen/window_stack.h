@@ -33,7 +33,7 @@ class WindowStack {
   static constexpr std::size_t kDefaultSavedAreaBudget = 128 * 1024;
 
   WindowStack(Console& console, Video& video, std::size_t saved_area_budget = kDefaultSavedAreaBudget)
-      : console_(console), video_(video), budget_(saved_area_budget) {}
+      : Console_(console), Video_(video), Budget_(saved_area_budget) {}
   WindowStack(const WindowStack&) = delete;
   WindowStack& operator=(const WindowStack&) = delete;
 
@@ -43,23 +43,23 @@ class WindowStack {
   void CloseWindow();
   void WindowTitle(std::string_view title);
 
-  int Depth() const { return depth_; }
-  const WindowRecord& Record(int index) const { return records_[static_cast<std::size_t>(index)]; }
-  FrameStyleTable& FrameStyles() { return frame_styles_; }
-  std::size_t SavedAreaBytesInUse() const { return bytes_in_use_; }
+  int Depth() const { return Depth_; }
+  const WindowRecord& Record(int index) const { return Records_[static_cast<std::size_t>(index)]; }
+  FrameStyleTable& FrameStyles() { return FrameStyles_; }
+  std::size_t SavedAreaBytesInUse() const { return BytesInUse_; }
 
  private:
   void Refuse(std::string_view message);
   void DrawWindow(const WindowRecord& record);
 
-  Console& console_;
-  Video& video_;
-  std::size_t budget_;
-  std::size_t bytes_in_use_ = 0;
-  FrameStyleTable frame_styles_ = kInitialFrameStyles;
-  std::array<WindowRecord, kMaxWindows + 1> records_{};
-  std::array<std::vector<std::uint8_t>, kMaxWindows + 1> saved_areas_{};
-  int depth_ = 0;
+  Console& Console_;
+  Video& Video_;
+  std::size_t Budget_;
+  std::size_t BytesInUse_ = 0;
+  FrameStyleTable FrameStyles_ = kInitialFrameStyles;
+  std::array<WindowRecord, kMaxWindows + 1> Records_{};
+  std::array<std::vector<std::uint8_t>, kMaxWindows + 1> SavedAreas_{};
+  int Depth_ = 0;
 };
 
 }  // namespace kaldrex

@@ -5,22 +5,22 @@
 namespace kaldrex {
 
 ByteReader::ByteReader(InputFile& file, std::size_t block_size)
-    : file_(&file), block_size_(std::max<std::size_t>(block_size, 1)), buffer_(new char[block_size_]) {}
+    : File_(&file), BlockSize_(std::max<std::size_t>(block_size, 1)), Buffer_(new char[BlockSize_]) {}
 
 void ByteReader::Refill() {
   std::error_code error;
-  const std::size_t n = file_->Read(buffer_.get(), block_size_, error);
+  const std::size_t n = File_->Read(Buffer_.get(), BlockSize_, error);
   if (error || n == 0) throw ByteReadFailure{error};
-  position_ = 0;
-  filled_ = n;
+  Position_ = 0;
+  Filled_ = n;
 }
 
 void ByteReader::SkipAcrossBlocks(std::size_t count) {
   while (count > 0) {
-    if (position_ == filled_) Refill();
-    const std::size_t step = std::min(count, filled_ - position_);
-    position_ += step;
-    consumed_ += step;
+    if (Position_ == Filled_) Refill();
+    const std::size_t step = std::min(count, Filled_ - Position_);
+    Position_ += step;
+    Consumed_ += step;
     count -= step;
   }
 }

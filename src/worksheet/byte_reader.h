@@ -15,7 +15,7 @@ namespace kaldrex {
 // Thrown when a byte is wanted and none can be had: error is clear when the
 // file simply ended, set when the read itself failed.
 struct ByteReadFailure {
-  std::error_code error;
+  std::error_code Error;
 };
 
 class ByteReader {
@@ -27,16 +27,16 @@ class ByteReader {
   // Starts over at the beginning of another file, keeping the buffer, so one
   // reader serves a whole run of files.
   void Restart(InputFile& file) {
-    file_ = &file;
-    position_ = filled_ = 0;
-    consumed_ = 0;
+    File_ = &file;
+    Position_ = Filled_ = 0;
+    Consumed_ = 0;
   }
 
   // The next byte; throws ByteReadFailure at the end of the file.
   std::uint8_t ReadByte() {
-    if (position_ == filled_) Refill();
-    ++consumed_;
-    return static_cast<std::uint8_t>(buffer_[position_++]);
+    if (Position_ == Filled_) Refill();
+    ++Consumed_;
+    return static_cast<std::uint8_t>(Buffer_[Position_++]);
   }
 
   // Two bytes, low byte first.
@@ -49,28 +49,28 @@ class ByteReader {
   // Drops count bytes as if each had been read; throws ByteReadFailure when
   // the file ends before the last of them.
   void Skip(std::size_t count) {
-    if (count <= filled_ - position_) {  // the common case: within the block at hand
-      position_ += count;
-      consumed_ += count;
+    if (count <= Filled_ - Position_) {  // the common case: within the block at hand
+      Position_ += count;
+      Consumed_ += count;
       return;
     }
     SkipAcrossBlocks(count);
   }
 
   // Bytes handed out or skipped so far.
-  std::uint64_t Consumed() const { return consumed_; }
+  std::uint64_t Consumed() const { return Consumed_; }
 
  private:
   // Reads the next block; throws when nothing more can be read.
   void Refill();
   void SkipAcrossBlocks(std::size_t count);
 
-  InputFile* file_;
-  std::size_t block_size_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
-  std::uint64_t consumed_ = 0;
+  InputFile* File_;
+  std::size_t BlockSize_;
+  std::unique_ptr<char[]> Buffer_;
+  std::size_t Position_ = 0;
+  std::size_t Filled_ = 0;
+  std::uint64_t Consumed_ = 0;
 };
 
 }  // namespace kaldrex

@@ -14,10 +14,10 @@ struct HeadlessScreen {
 
   // count characters of row from column (0-based, absolute).
   std::string Text(int column, int row, int count) const {
-    return screen.console.Cells().RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
+    return screen.Console.Cells().RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
   }
-  std::string Row(int row) const { return screen.console.Cells().RowText(row); }
-  const Cell& At(int column, int row) const { return screen.console.Cells().at(column, row); }
+  std::string Row(int row) const { return screen.Console.Cells().RowText(row); }
+  const Cell& At(int column, int row) const { return screen.Console.Cells().at(column, row); }
 
   HeadlessBackend backend;
   Screen screen;

@@ -18,32 +18,32 @@ class MemoryInputFile : public InputFile {
   // At most piece bytes per read; reads at or after fail_at fail with EIO.
   explicit MemoryInputFile(std::string bytes, std::size_t piece = std::numeric_limits<std::size_t>::max(),
                            std::optional<std::size_t> fail_at = std::nullopt)
-      : bytes_(std::move(bytes)), piece_(piece), fail_at_(fail_at) {}
+      : Bytes_(std::move(bytes)), Piece_(piece), FailAt_(fail_at) {}
 
   std::size_t Read(char* buffer, std::size_t size, std::error_code& error) override {
-    ++reads_;
-    std::size_t end = bytes_.size();
-    if (fail_at_) {
-      if (position_ >= *fail_at_) {
+    ++Reads_;
+    std::size_t end = Bytes_.size();
+    if (FailAt_) {
+      if (Position_ >= *FailAt_) {
         error = std::make_error_code(std::errc::io_error);
         return 0;
       }
-      end = std::min(end, *fail_at_);
+      end = std::min(end, *FailAt_);
     }
-    const std::size_t n = std::min({size, piece_, end - position_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
+    const std::size_t n = std::min({size, Piece_, end - Position_});
+    std::memcpy(buffer, Bytes_.data() + Position_, n);
+    Position_ += n;
     return n;
   }
 
-  std::size_t reads() const { return reads_; }
+  std::size_t reads() const { return Reads_; }
 
  private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::optional<std::size_t> fail_at_;
-  std::size_t position_ = 0;
-  std::size_t reads_ = 0;
+  std::string Bytes_;
+  std::size_t Piece_;
+  std::optional<std::size_t> FailAt_;
+  std::size_t Position_ = 0;
+  std::size_t Reads_ = 0;
 };
 
 }  // namespace kaldrex::testing

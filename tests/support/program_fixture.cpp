@@ -14,7 +14,7 @@ bool ProgramFixture::ListFileExists() const { return std::filesystem::exists(dir
 
 int ProgramFixture::ScreensShowing(int column, int row, std::string_view text) const {
   int count = 0;
-  for (const CellGrid& cells : backend.key_screens)
+  for (const CellGrid& cells : backend.KeyScreens)
     if (Text(cells, column, row, static_cast<int>(text.size())) == text) ++count;
   return count;
 }

@@ -21,14 +21,14 @@ class ScriptedBackend : public ScreenTraceBackend {
  public:
   using ScreenTraceBackend::ScreenTraceBackend;
   KeyPress ReadKey() override {
-    if (before_read) before_read(reads_);
-    ++reads_;
+    if (before_read) before_read(Reads_);
+    ++Reads_;
     return ScreenTraceBackend::ReadKey();
   }
   std::function<void(int)> before_read;
 
  private:
-  int reads_ = 0;
+  int Reads_ = 0;
 };
 
 // Real files, with failures and observers a test can switch on.
@@ -36,22 +36,22 @@ class HookedFileService : public PosixFileService {
  public:
   std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override {
     if (on_replace) on_replace();
-    if (replace_error) return replace_error;
+    if (ReplaceError) return ReplaceError;
     return PosixFileService::ReplaceFile(name, bytes);
   }
   FileContents ReadWholeFile(const std::string& name) override {
-    if (read_error) return {{}, read_error};
+    if (ReadError) return {{}, ReadError};
     return PosixFileService::ReadWholeFile(name);
   }
   std::function<void()> on_replace;
-  std::error_code replace_error;
-  std::error_code read_error;
+  std::error_code ReplaceError;
+  std::error_code ReadError;
 };
 
 class FixedDateService : public DateService {
  public:
-  CivilDate Today() override { return today; }
-  CivilDate today{2026, 12, 22};
+  CivilDate Today() override { return Day; }
+  CivilDate Day{2026, 12, 22};
 };
 
 struct ProgramFixture {
@@ -71,18 +71,18 @@ struct ProgramFixture {
   static std::string Text(const CellGrid& cells, int column, int row, int count) {
     return cells.RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
   }
-  std::string Text(int column, int row, int count) const { return Text(screen.console.Cells(), column, row, count); }
+  std::string Text(int column, int row, int count) const { return Text(screen.Console.Cells(), column, row, count); }
   // The screens shown at key reads whose row holds text at column.
   int ScreensShowing(int column, int row, std::string_view text) const;
 
   TempDir dir;
   ScriptedBackend backend;
   Screen screen;
-  HookedFileService files;
+  HookedFileService Files;
   PosixDirectoryService directories;
-  FixedDateService dates;
-  RecordingPrinter printer;
-  Services services{files, directories, dates, printer};
+  FixedDateService Dates;
+  RecordingPrinter Printer;
+  Services services{Files, directories, Dates, Printer};
   RunState state;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // A printer for tests: keeps every job it is given, and fails with a given
-// reason on demand. on_print runs while a job is being printed.
+// reason on demand. OnPrint runs while a job is being printed.
 
 #include <functional>
 #include <optional>
@@ -14,14 +14,14 @@ namespace kaldrex::testing {
 class RecordingPrinter : public Printer {
  public:
   std::optional<std::string> Print(std::string_view report) override {
-    jobs.emplace_back(report);
-    if (on_print) on_print();
-    return failure;
+    Jobs.emplace_back(report);
+    if (OnPrint) OnPrint();
+    return Failure;
   }
 
-  std::vector<std::string> jobs;
-  std::optional<std::string> failure;  // the reason every job fails with, when set
-  std::function<void()> on_print;
+  std::vector<std::string> Jobs;
+  std::optional<std::string> Failure;  // the reason every job fails with, when set
+  std::function<void()> OnPrint;
 };
 
 }  // namespace kaldrex::testing

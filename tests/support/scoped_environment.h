@@ -9,26 +9,26 @@ namespace kaldrex::testing {
 
 class ScopedEnvironment {
  public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* before = std::getenv(name)) before_ = before;
+  ScopedEnvironment(const char* name, const std::string& value) : Name_(name) {
+    if (const char* before = std::getenv(name)) Before_ = before;
     ::setenv(name, value.c_str(), 1);
   }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
   ~ScopedEnvironment() {
-    if (before_) {
-      ::setenv(name_.c_str(), before_->c_str(), 1);
+    if (Before_) {
+      ::setenv(Name_.c_str(), Before_->c_str(), 1);
     } else {
-      ::unsetenv(name_.c_str());
+      ::unsetenv(Name_.c_str());
     }
   }
 
   // What the variable held before, if it was set.
-  const std::optional<std::string>& before() const { return before_; }
+  const std::optional<std::string>& before() const { return Before_; }
 
  private:
-  std::string name_;
-  std::optional<std::string> before_;
+  std::string Name_;
+  std::optional<std::string> Before_;
 };
 
 }  // namespace kaldrex::testing

@@ -9,14 +9,14 @@ namespace kaldrex::testing {
 
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) : zone_("TZ", zone) { ::tzset(); }
+  explicit ScopedTimeZone(const char* zone) : Zone_("TZ", zone) { ::tzset(); }
 
  private:
   // Members go in reverse order: TZ is put back first, then read again.
   struct ReadAgainOnExit {
     ~ReadAgainOnExit() { ::tzset(); }
-  } read_again_;
-  ScopedEnvironment zone_;
+  } ReadAgain_;
+  ScopedEnvironment Zone_;
 };
 
 }  // namespace kaldrex::testing

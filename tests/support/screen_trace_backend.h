@@ -10,8 +10,8 @@
 namespace kaldrex::testing {
 
 struct ShownPause {
-  std::int64_t at_ms = 0;
-  int length_ms = 0;
+  std::int64_t AtMs = 0;
+  int LengthMs = 0;
   CellGrid cells;
 };
 
@@ -20,7 +20,7 @@ class ScreenTraceBackend : public HeadlessBackend {
   using HeadlessBackend::HeadlessBackend;
 
   KeyPress ReadKey() override {
-    key_screens.push_back(LastPresented());
+    KeyScreens.push_back(LastPresented());
     return HeadlessBackend::ReadKey();
   }
   void Pause(int milliseconds) override {
@@ -28,7 +28,7 @@ class ScreenTraceBackend : public HeadlessBackend {
     HeadlessBackend::Pause(milliseconds);
   }
 
-  std::vector<CellGrid> key_screens;  // the screen as shown when each key was asked for
+  std::vector<CellGrid> KeyScreens;  // the screen as shown when each key was asked for
   std::vector<ShownPause> pauses;
 };
 

@@ -23,7 +23,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
     ::dup2(null, 0);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(126);
     if (options.file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -42,7 +42,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
   ::close(err_pipe[1]);
   ProcessResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
+  std::string* sinks[2] = {&result.Out, &result.Err};
   int open_pipes = 2;
   while (open_pipes > 0) {
     if (::poll(fds, 2, -1) < 0) continue;
@@ -61,7 +61,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

@@ -7,13 +7,13 @@
 namespace kaldrex::testing {
 
 struct ProcessResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
+  int Status = -1;  // exit status, or 128 + signal
+  std::string Out;
+  std::string Err;
 };
 
 struct ProcessOptions {
-  std::string directory;         // working directory of the child; empty: ours
+  std::string Directory;         // working directory of the child; empty: ours
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
 };
 

@@ -15,15 +15,15 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return Path_; }
+  std::filesystem::path operator/(std::string_view name) const { return Path_ / name; }
 
   // Writes bytes to the file name (relative to the directory) and returns its path.
   std::filesystem::path WriteFile(std::string_view name, std::string_view bytes) const;
   std::string ReadFile(std::string_view name) const;
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path Path_;
 };
 
 // Makes a directory current for its lifetime, then returns to the one before.
@@ -35,7 +35,7 @@ class ScopedCurrentDirectory {
   ~ScopedCurrentDirectory();
 
  private:
-  std::filesystem::path previous_;
+  std::filesystem::path Previous_;
 };
 
 }  // namespace kaldrex::testing

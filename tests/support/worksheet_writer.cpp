@@ -32,13 +32,13 @@ WorksheetBuilder& WorksheetBuilder::Beginning(std::uint16_t version) {
 WorksheetBuilder& WorksheetBuilder::Record(std::uint16_t opcode, std::string_view body) {
   if (body.size() > 0xFFFF) throw std::length_error("record body over 65535 bytes");
   Header(opcode, static_cast<std::uint16_t>(body.size()));
-  bytes_.append(body);
+  Bytes_.append(body);
   return *this;
 }
 
 WorksheetBuilder& WorksheetBuilder::Header(std::uint16_t opcode, std::uint16_t length) {
-  AppendWord(bytes_, opcode);
-  AppendWord(bytes_, length);
+  AppendWord(Bytes_, opcode);
+  AppendWord(Bytes_, length);
   return *this;
 }
 
@@ -68,12 +68,12 @@ WorksheetBuilder& WorksheetBuilder::Number(double value, std::uint16_t column, s
 WorksheetBuilder& WorksheetBuilder::End() { return Record(kRecordEnd, {}); }
 
 WorksheetBuilder& WorksheetBuilder::Raw(std::string_view bytes) {
-  bytes_.append(bytes);
+  Bytes_.append(bytes);
   return *this;
 }
 
 WorksheetBuilder& WorksheetBuilder::Word(std::uint16_t value) {
-  AppendWord(bytes_, value);
+  AppendWord(Bytes_, value);
   return *this;
 }
 

@@ -35,10 +35,10 @@ class WorksheetBuilder {
   WorksheetBuilder& Raw(std::string_view bytes);
   WorksheetBuilder& Word(std::uint16_t value);
 
-  const std::string& Bytes() const { return bytes_; }
+  const std::string& Bytes() const { return Bytes_; }
 
  private:
-  std::string bytes_;
+  std::string Bytes_;
 };
 
 // The bytes of a cell head: format, column, row.

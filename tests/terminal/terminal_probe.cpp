@@ -27,26 +27,26 @@ namespace {
 using kaldrex::Screen;
 
 void ShowWindows(Screen& screen) {
-  screen.windows.InitWindows(7, 0);
-  screen.video.HideCursor();
-  screen.video.PutString(0, 24, 15 + 16 * 1, "Bottom bar");
-  screen.windows.OpenWindow(5, 3, 44, 10, 14, 1, 2);
-  screen.windows.WindowTitle(" Probe ");
-  screen.console.MoveCursor(2, 2);
-  screen.console.Write("Framed text");
-  screen.windows.OpenWindow(48, 12, 75, 18, 15, 4, 4);
-  screen.windows.WindowTitle(" Blocks ");
-  screen.console.MoveCursor(2, 2);
-  screen.console.Write("Solid frame");
+  screen.Windows.InitWindows(7, 0);
+  screen.Video.HideCursor();
+  screen.Video.PutString(0, 24, 15 + 16 * 1, "Bottom bar");
+  screen.Windows.OpenWindow(5, 3, 44, 10, 14, 1, 2);
+  screen.Windows.WindowTitle(" Probe ");
+  screen.Console.MoveCursor(2, 2);
+  screen.Console.Write("Framed text");
+  screen.Windows.OpenWindow(48, 12, 75, 18, 15, 4, 4);
+  screen.Windows.WindowTitle(" Blocks ");
+  screen.Console.MoveCursor(2, 2);
+  screen.Console.Write("Solid frame");
 }
 
 void RunWindow(Screen& screen) {
   ShowWindows(screen);
-  screen.console.WaitKey();
+  screen.Console.WaitKey();
 }
 
 void RunKeys(Screen& screen) {
-  kaldrex::Console& console = screen.console;
+  kaldrex::Console& console = screen.Console;
   console.WriteLine("Press keys; ESC ends.");
   for (;;) {
     const int code = console.WaitKey();
@@ -63,47 +63,47 @@ void RunKeys(Screen& screen) {
 }
 
 void RunGlyphs(Screen& screen) {
-  screen.video.HideCursor();
-  screen.video.PutString(2, 0, 7, "Glyphs ready.");
-  screen.console.WaitKey();
+  screen.Video.HideCursor();
+  screen.Video.PutString(2, 0, 7, "Glyphs ready.");
+  screen.Console.WaitKey();
   for (int row = 0; row < 16; ++row) {
     std::string codes;
     for (int column = 0; column < 16; ++column) codes.push_back(static_cast<char>(row * 16 + column));
-    screen.video.PutString(2, row + 2, 7, codes);
+    screen.Video.PutString(2, row + 2, 7, codes);
   }
-  screen.video.PutString(2, 0, 7, "Glyphs:      ");
-  screen.console.WaitKey();
+  screen.Video.PutString(2, 0, 7, "Glyphs:      ");
+  screen.Console.WaitKey();
 }
 
 void RunBeeps(Screen& screen) {
-  screen.console.WriteLine("Beeps ready.");
-  screen.console.WaitKey();
-  screen.video.Beep(3);
-  screen.console.Write("\a");
-  screen.console.WriteLine("Three beeps done.");
-  screen.console.WaitKey();
-  screen.video.Beep(1);
-  screen.console.WriteLine("One beep done.");
-  screen.console.WaitKey();
+  screen.Console.WriteLine("Beeps ready.");
+  screen.Console.WaitKey();
+  screen.Video.Beep(3);
+  screen.Console.Write("\a");
+  screen.Console.WriteLine("Three beeps done.");
+  screen.Console.WaitKey();
+  screen.Video.Beep(1);
+  screen.Console.WriteLine("One beep done.");
+  screen.Console.WaitKey();
 }
 
 void RunError(Screen& screen) {
   ShowWindows(screen);
-  screen.console.Present();
+  screen.Console.Present();
   kaldrex::RaiseRuntimeError(kaldrex::kErrorReadPastEnd, kaldrex::kSiteWorksheetRead, "Worksheet: BROKEN.WK1");
 }
 
 void RunBench(Screen& screen, kaldrex::TerminalBackend& backend, int redraws, bool changing) {
-  kaldrex::CellGrid& cells = screen.console.Cells();
+  kaldrex::CellGrid& cells = screen.Console.Cells();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < redraws; ++i) {
     // Every cell changes character and attribute on every redraw, or none does.
     for (int index = 0; changing && index < kaldrex::CellGrid::kCellCount; ++index) {
       kaldrex::Cell& cell = cells.at_index(index);
-      cell.character = static_cast<std::uint8_t>(0x41 + (index + i) % 26);
-      cell.attribute = static_cast<std::uint8_t>(1 + (index + i) % 15 + 16 * (i % 8));
+      cell.Character = static_cast<std::uint8_t>(0x41 + (index + i) % 26);
+      cell.Attribute = static_cast<std::uint8_t>(1 + (index + i) % 15 + 16 * (i % 8));
     }
-    screen.console.Present();
+    screen.Console.Present();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   backend.Restore();
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   } catch (const kaldrex::ProgramExit& exit) {
-    return exit.status;
+    return exit.Status;
   } catch (const kaldrex::RuntimeError& failure) {
     return kaldrex::ReportRuntimeError(failure, backend.get());
   }

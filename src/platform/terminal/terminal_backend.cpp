@@ -229,8 +229,8 @@ void TerminalBackend::Draw() {
     for (int row = 0; row < kScreenRows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = s.cells.at(column, row);
-        const CellStyle& style = s.StyleOf(cell.attribute);
-        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.character)), L'\0'};
+        const CellStyle& style = s.StyleOf(cell.Attribute);
+        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Character)), L'\0'};
         setcchar(&line[static_cast<std::size_t>(column)], glyph, style.attributes, style.pair, nullptr);
       }
       mvwadd_wchnstr(stdscr, row, 0, line.data(), kScreenColumns);
@@ -240,15 +240,15 @@ void TerminalBackend::Draw() {
     for (int row = 0; row < kScreenRows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = s.cells.at(column, row);
-        const CellStyle& style = s.StyleOf(cell.attribute);
-        line[static_cast<std::size_t>(column)] = static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(cell.character))) |
+        const CellStyle& style = s.StyleOf(cell.Attribute);
+        line[static_cast<std::size_t>(column)] = static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(cell.Character))) |
                                                  style.attributes | static_cast<chtype>(COLOR_PAIR(style.pair));
       }
       mvwaddchnstr(stdscr, row, 0, line.data(), kScreenColumns);
     }
   }
 
-  const int visibility = s.cursor_shape.hidden() ? 0 : 1;
+  const int visibility = s.cursor_shape.Hidden() ? 0 : 1;
   if (visibility != s.cursor_visibility && curs_set(visibility) != ERR) s.cursor_visibility = visibility;
   move(s.cursor_row, s.cursor_column);
   refresh();
@@ -289,7 +289,7 @@ KeyPress TerminalBackend::ReadKey() {
     const std::optional<KeyPress> key = KeyFromCurses(status == KEY_CODE_YES, static_cast<std::uint32_t>(value));
     if (!key) continue;
     // Keys typed at a screen the user cannot see are not acted on; Ctrl-C still ends the run.
-    if (s.too_small && key->character != kCtrlC) continue;
+    if (s.too_small && key->Character != kCtrlC) continue;
     s.bell_rung = false;
     return *key;
   }
