@@ -30,11 +30,6 @@ namespace {
 using namespace kaldrex;
 using Clock = std::chrono::steady_clock;
 
-class NoPrinter : public Printer {
- public:
-  std::optional<std::string> Print(std::string_view) override { return "no printer here"; }
-};
-
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }

@@ -24,8 +24,6 @@ namespace {
 
 using namespace kaldrex;
 
-constexpr int kExitUsage = 2;
-constexpr int kExitTrouble = 1;
 constexpr int kExitInternal = 70;
 
 int Complain(std::string_view message, int status) {
@@ -34,22 +32,28 @@ int Complain(std::string_view message, int status) {
 }
 
 // The printer channel: a file to append to, or the print spooler.
-std::unique_ptr<Printer> OpenPrinter(const CommandLine& line, const std::string& start_dir, std::string& error) {
-  if (!line.PrinterFile) return std::make_unique<SpoolerPrinter>();
-  FilePrinterOpening opening = FilePrinter::Open((std::filesystem::path(start_dir) / *line.PrinterFile).string());
-  error = opening.Error;
-  return std::move(opening.Printer);
+struct PrinterOpening {
+  std::unique_ptr<Printer> Channel;  // null when it could not be opened
+  std::string Problem;               // why, for the user
+};
+
+PrinterOpening OpenPrinter(const CommandLine& line, const std::string& start_dir) {
+  if (!line.PrinterFile) return {std::make_unique<SpoolerPrinter>(), {}};
+  const std::string path = (std::filesystem::path(start_dir) / *line.PrinterFile).string();
+  FilePrinterOpening opening = FilePrinter::Open(path);
+  if (opening.Error) return {nullptr, "cannot open " + PrintableName(path) + ": " + opening.Error.message()};
+  return {std::move(opening.Printer), {}};
 }
 
 int RunFullScreen(const CommandLine& line, Services services_without_printer, RunState& state) {
+  PrinterOpening printer = OpenPrinter(line, state.StartDir);
+  if (!printer.Channel) return Complain(printer.Problem, kExitTrouble);
   std::string error;
-  std::unique_ptr<Printer> printer = OpenPrinter(line, state.StartDir, error);
-  if (!printer) return Complain(PrintableName(error), kExitTrouble);
   std::unique_ptr<TerminalBackend> terminal = TerminalBackend::Open(error);
   if (!terminal) return Complain(error, kExitTrouble);
 
   Services services{services_without_printer.Files, services_without_printer.Directories,
-                    services_without_printer.Dates, *printer};
+                    services_without_printer.Dates, *printer.Channel};
   auto screen = std::make_unique<Screen>(*terminal);
   try {
     const int status = RunProgram(*screen, services, state);
@@ -67,12 +71,6 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
     return Complain(PrintableName(failure.what()), kExitInternal);
   }
 }
-
-// The services of a run without a printer (batch modes never print).
-class NoPrinter : public Printer {
- public:
-  std::optional<std::string> Print(std::string_view) override { return "no printer in this mode"; }
-};
 
 }  // namespace
 
@@ -94,7 +92,11 @@ int main(int argc, char** argv) {
   Services services{files, directories, dates, no_printer};
 
   auto state = std::make_unique<RunState>();
-  state->StartDir = directories.CurrentDirectory();
+  const CurrentPath start = directories.CurrentDirectory();
+  // Without a directory named, the current one is what gets catalogued.
+  if (start.Error && !line.Directory)
+    return Complain("cannot read the current directory: " + start.Error.message(), kExitUsage);
+  state->StartDir = start.Path;
   if (line.Directory) {
     // A directory that cannot be entered ends the run here: going on in the
     // start-up directory would catalogue (and write into) a place nobody named.

@@ -24,15 +24,12 @@ class MemoryFileService : public FileService {
  public:
   void Add(const std::string& name, std::string bytes) { Files_[name] = std::move(bytes); }
 
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name, std::error_code& error) override {
+  OpenedFile OpenForReading(const std::string& name) override {
     opened.push_back(name);
     const auto found = Files_.find(name);
-    if (found == Files_.end()) {
-      error = std::make_error_code(std::errc::no_such_file_or_directory);
-      return nullptr;
-    }
+    if (found == Files_.end()) return {nullptr, std::make_error_code(std::errc::no_such_file_or_directory)};
     most_open = std::max(most_open, ++open_now);
-    return std::make_unique<TrackedFile>(found->second, open_now);
+    return {std::make_unique<TrackedFile>(found->second, open_now), {}};
   }
   FileContents ReadWholeFile(const std::string& name) override {
     const auto found = Files_.find(name);

@@ -38,12 +38,10 @@ class FixedDateService : public DateService {
 
 class FailingDirectoryService : public DirectoryService {
  public:
-  std::string CurrentDirectory() override { return "/"; }
+  CurrentPath CurrentDirectory() override { return {"/", {}}; }
   std::error_code ChangeDirectory(const std::string&) override { return std::make_error_code(std::errc::io_error); }
-  std::vector<DirectoryEntry> ListDirectory(const std::string&, const std::function<bool(std::string_view)>&,
-                                            std::error_code& error) override {
-    error = std::make_error_code(std::errc::permission_denied);
-    return {};
+  DirectoryListing ListDirectory(const std::string&, const std::function<bool(std::string_view)>&) override {
+    return {{}, std::make_error_code(std::errc::permission_denied)};
   }
 };
 
@@ -91,7 +89,12 @@ class ScanInTempDir : public ::testing::Test {
   std::vector<WorksheetEntry> table;
   std::string today;
 
-  void Scan() { ScanWorksheets(directories, dates, kWorksheetPattern, table, today); }
+  void Scan() {
+    ScanResult scan = ScanWorksheets(directories, dates, kWorksheetPattern);
+    ASSERT_FALSE(scan.Error);
+    table = std::move(scan.Table);
+    today = scan.TodayText;
+  }
 };
 
 TEST_F(ScanInTempDir, EmptyDirectoryStillSetsToday) {
@@ -102,11 +105,10 @@ TEST_F(ScanInTempDir, EmptyDirectoryStillSetsToday) {
   EXPECT_EQ(today, "07-09-24");
 
   FailingDirectoryService failing;
-  table.resize(3);
-  today.clear();
-  ScanWorksheets(failing, dates, kWorksheetPattern, table, today);
-  EXPECT_TRUE(table.empty());
-  EXPECT_EQ(today, "07-09-24");
+  const ScanResult failed = ScanWorksheets(failing, dates, kWorksheetPattern);
+  EXPECT_EQ(failed.Error, std::errc::permission_denied);
+  EXPECT_TRUE(failed.Table.empty());
+  EXPECT_EQ(failed.TodayText, "07-09-24");
 }
 
 TEST_F(ScanInTempDir, ListsRegularWorksheetsOnly) {
@@ -201,10 +203,9 @@ TEST_F(ScanInTempDir, DatesAroundAClockChangeAreTheLocalDay) {
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.WriteFile(name, "x").c_str(), times, 0), 0);
     modified[name] = at;
   }
-  std::error_code error;
-  const std::vector<DirectoryEntry> listed =
-      directories.ListDirectory(".", [](std::string_view) { return true; }, error);
-  ASSERT_FALSE(error);
+  const DirectoryListing listing = directories.ListDirectory(".", [](std::string_view) { return true; });
+  ASSERT_FALSE(listing.Error);
+  const std::vector<DirectoryEntry>& listed = listing.Entries;
   ASSERT_EQ(listed.size(), modified.size());
   for (const DirectoryEntry& entry : listed) {
     const std::time_t at = modified.at(entry.Name);
@@ -219,15 +220,14 @@ TEST(DirectoryService, CurrentDirectoryAndChange) {
   fs::create_directory(dir / "sub");
   const fs::path start = fs::current_path();
   PosixDirectoryService directories;
-  EXPECT_EQ(directories.CurrentDirectory(), start.string());
+  EXPECT_EQ(directories.CurrentDirectory().Path, start.string());
   ASSERT_FALSE(directories.ChangeDirectory((dir / "sub").string()));
-  EXPECT_EQ(directories.CurrentDirectory(), fs::canonical(dir / "sub").string());
+  EXPECT_EQ(directories.CurrentDirectory().Path, fs::canonical(dir / "sub").string());
   EXPECT_EQ(directories.ChangeDirectory("no such directory"), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(directories.CurrentDirectory(), fs::canonical(dir / "sub").string());
+  EXPECT_EQ(directories.CurrentDirectory().Path, fs::canonical(dir / "sub").string());
   ASSERT_FALSE(directories.ChangeDirectory(start.string()));
-  std::error_code error;
-  directories.ListDirectory((dir / "missing").string(), [](std::string_view) { return true; }, error);
-  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(directories.ListDirectory((dir / "missing").string(), [](std::string_view) { return true; }).Error,
+            std::errc::no_such_file_or_directory);
 }
 
 TEST(SystemDateService, TodayIsTheLocalDate) {
@@ -260,7 +260,10 @@ TEST(ScanRealFixtures, NamesAndSizes) {
     std::string today;
     {
       ScopedCurrentDirectory in_folder(folder.path());
-      ScanWorksheets(directories, dates, kWorksheetPattern, table, today);
+      ScanResult scan = ScanWorksheets(directories, dates, kWorksheetPattern);
+      ASSERT_FALSE(scan.Error);
+      table = std::move(scan.Table);
+      today = scan.TodayText;
     }
     EXPECT_EQ(today, "03-05-91");
     std::map<std::string, std::int64_t> found;

@@ -42,9 +42,9 @@ TEST(Examples, ShowEachKindOfFirstLabel) {
   PosixDirectoryService directories;
   SystemDateService dates;
   PosixFileService files;
-  std::vector<WorksheetEntry> table;
-  std::string today;
-  ScanWorksheets(directories, dates, kWorksheetPattern, table, today);
+  ScanResult scan = ScanWorksheets(directories, dates, kWorksheetPattern);
+  ASSERT_FALSE(scan.Error);
+  std::vector<WorksheetEntry>& table = scan.Table;
   ExtractDescriptions(files, table);
   std::map<std::string, std::string> descriptions;
   for (const WorksheetEntry& entry : table) descriptions[entry.Name] = entry.Description;

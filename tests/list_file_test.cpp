@@ -279,10 +279,10 @@ class ListFileOnDisk : public ::testing::Test {
 };
 
 TEST_F(ListFileOnDisk, WritesAndReadsTheFileInTheCurrentDirectory) {
-  EXPECT_TRUE(ReadListFile(files).empty());  // no file yet
+  EXPECT_EQ(ReadListFile(files).Error, std::errc::no_such_file_or_directory);  // no file yet
   ASSERT_FALSE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
   EXPECT_EQ(dir.ReadFile("List123.Txt"), FormatListFile(old_entries, "/cat", "03-03-03"));
-  const std::vector<WorksheetEntry> read = ReadListFile(files);
+  const std::vector<WorksheetEntry> read = ReadListFile(files).Entries;
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].Name, "OLD.WK1");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"List123.Txt"});
@@ -325,7 +325,9 @@ TEST_F(ListFileOnDisk, TargetThatCannotBeReplacedIsReportedAndKept) {
   EXPECT_TRUE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
   EXPECT_EQ(dir.ReadFile("List123.Txt/inside"), "keep");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"List123.Txt"});
-  EXPECT_TRUE(ReadListFile(files).empty());
+  const ListFileRead read = ReadListFile(files);
+  EXPECT_TRUE(read.Error);
+  EXPECT_TRUE(read.Entries.empty());
 }
 
 }  // namespace

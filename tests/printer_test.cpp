@@ -26,17 +26,17 @@ TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
   const std::string path = (dir / "reports.txt").string();
   {
     FilePrinterOpening opening = FilePrinter::Open(path);
-    ASSERT_TRUE(opening.Printer) << opening.Error;
+    ASSERT_TRUE(opening.Printer) << opening.Error.message();
     EXPECT_TRUE(std::filesystem::exists(path)) << "created when the run starts";
-    EXPECT_EQ(opening.Printer->Print("first\r\n"), std::nullopt);
-    EXPECT_EQ(opening.Printer->Print(LargeJob()), std::nullopt);
+    EXPECT_FALSE(opening.Printer->Print("first\r\n").Error);
+    EXPECT_FALSE(opening.Printer->Print(LargeJob()).Error);
   }
   EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob());
 
   // A later run adds to what is there.
   FilePrinterOpening again = FilePrinter::Open(path);
-  ASSERT_TRUE(again.Printer) << again.Error;
-  EXPECT_EQ(again.Printer->Print("third\r\n"), std::nullopt);
+  ASSERT_TRUE(again.Printer) << again.Error.message();
+  EXPECT_FALSE(again.Printer->Print("third\r\n").Error);
   EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob() + "third\r\n");
 }
 
@@ -45,12 +45,14 @@ TEST(FilePrinterTest, FailuresNameTheFileAndTheReason) {
   const std::string missing = (dir / "no-such-dir" / "reports.txt").string();
   const FilePrinterOpening opening = FilePrinter::Open(missing);
   EXPECT_FALSE(opening.Printer);
-  EXPECT_EQ(opening.Error, "cannot open " + missing + ": No such file or directory");
+  EXPECT_EQ(opening.Error, std::errc::no_such_file_or_directory);
 
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   FilePrinterOpening full = FilePrinter::Open("/dev/full");
-  ASSERT_TRUE(full.Printer) << full.Error;
-  EXPECT_EQ(full.Printer->Print("job\r\n"), "cannot write /dev/full: No space left on device");
+  ASSERT_TRUE(full.Printer) << full.Error.message();
+  const PrintResult result = full.Printer->Print("job\r\n");
+  EXPECT_EQ(result.Error, std::errc::no_space_on_device);
+  EXPECT_EQ(result.Reason, "cannot write /dev/full: No space left on device");
 }
 
 // Puts a directory first on PATH for the lifetime of the object, or makes it
@@ -85,10 +87,10 @@ TEST_F(SpoolerPrinterTest, TheJobArrivesWholeOnTheSpoolersInputAndItsOutputStays
               "'\necho 'request id is desk-7 (1 file(s))'");
   SpoolerPrinter printer;
   ::testing::internal::CaptureStdout();
-  const std::optional<std::string> failure = printer.Print(LargeJob());
+  const PrintResult result = printer.Print(LargeJob());
   const std::string leaked = ::testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(failure, std::nullopt);
+  EXPECT_FALSE(result.Error) << result.Reason;
   EXPECT_EQ(dir.ReadFile("job"), LargeJob());
   EXPECT_EQ(dir.ReadFile("arguments"), "0\n");
   EXPECT_EQ(leaked, "");
@@ -108,14 +110,18 @@ TEST_F(SpoolerPrinterTest, AFailedJobGivesTheReason) {
   for (const auto& c : cases) {
     FakeSpooler(c.body);
     SpoolerPrinter printer;
-    EXPECT_EQ(printer.Print(LargeJob()), c.reason) << c.body;
+    const PrintResult result = printer.Print(LargeJob());
+    EXPECT_TRUE(result.Error) << c.body;
+    EXPECT_EQ(result.Reason, c.reason) << c.body;
   }
 }
 
 TEST_F(SpoolerPrinterTest, NoSpoolerOnPathIsAnError) {
   const ScopedPath empty(dir / "bin", true);
   SpoolerPrinter printer;
-  EXPECT_EQ(printer.Print("job\r\n"), "no print spooler (lp) found");
+  const PrintResult result = printer.Print("job\r\n");
+  EXPECT_EQ(result.Error, MakeError(PrinterError::kNoSpooler));
+  EXPECT_EQ(result.Reason, "no print spooler (lp) found");
 }
 
 }  // namespace

@@ -5,21 +5,27 @@
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
+#include "platform/printable_name.h"
 #include "app/update_steps.h"
 
 namespace kaldrex {
 
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
-  if (ScanForUpdate(state, services).Found == 0) {
-    err << "kaldrex: " << services.Directories.CurrentDirectory() << "\n"
+  const ScanOutcome scan = ScanForUpdate(state, services);
+  const std::string directory = services.Directories.CurrentDirectory().Path;
+  if (scan.ScanError) {
+    err << "kaldrex: cannot read directory " << PrintableName(directory) << ": " << scan.ScanError.message() << "\n";
+    return kExitUsage;
+  }
+  if (scan.Found == 0) {
+    err << "kaldrex: " << PrintableName(directory) << "\n"
         << "kaldrex: ERROR - No Worksheet Files Found In Above Directory!\n";
     return 1;
   }
   const UpdateSummary summary = FinishUpdate(state, services);
   if (summary.WriteError) {
-    err << "kaldrex: " << kListFileName << " could not be written in " << services.Directories.CurrentDirectory()
-        << ": " << summary.WriteError.message() << "\n";
+    err << "kaldrex: " << kListFileName << " could not be written in " << PrintableName(directory) << ": " << summary.WriteError.message() << "\n";
     return 1;
   }
   out << summary.Worksheets << (summary.Worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.Read
@@ -30,7 +36,7 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
 int RunBatchReport(FileService& files, DirectoryService& directories, std::ostream& out, std::ostream& err) {
   const ListingRead read = ReadListing(files);
   if (read.Error) {
-    err << "kaldrex: no list file " << kListFileName << " in " << directories.CurrentDirectory() << ": "
+    err << "kaldrex: no list file " << kListFileName << " in " << PrintableName(directories.CurrentDirectory().Path) << ": "
         << read.Error.message() << "\n";
     return 1;
   }

@@ -53,7 +53,15 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   if (!state.UpdateModeChosen) state.Mode = AskUpdateType(screen);
   OpenUpdatingNotice(screen);
   UpdateSummary summary;
-  if (ScanForUpdate(state, services).Found == 0) {
+  const ScanOutcome scan = ScanForUpdate(state, services);
+  if (scan.ScanError) {
+    // Nothing to catalogue that can be trusted: say why and end the run, the
+    // list file untouched, as for a directory without worksheets.
+    ShowNotice(screen, " Directory Not Read ",
+               {"This directory could not be read:", state.CatalogueDir, "Reason: " + scan.ScanError.message(),
+                "The list file is left as it was."});
+    state.NextCommand = Command::kQuit;
+  } else if (scan.Found == 0) {
     ReportNoWorksheets(screen, state.CatalogueDir);
     state.NextCommand = Command::kQuit;
   } else {

@@ -6,23 +6,25 @@
 #include "catalogue/directory_scan.h"
 #include "catalogue/list_file.h"
 #include "catalogue/maintenance.h"
-#include "app/prompt_windows.h"
 #include "catalogue/description_extraction.h"
 
 namespace kaldrex {
 
 std::string CurrentDirectoryText(DirectoryService& directories) {
-  return directories.CurrentDirectory().substr(0, kDirectoryTextLength);
+  // A current directory that cannot be named shows as nothing; the scan of
+  // "." that follows reports the directory itself.
+  return directories.CurrentDirectory().Path.substr(0, kDirectoryTextLength);
 }
 
 ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   // A list that cannot be read is an empty stored catalogue: every
   // description is then taken from the worksheets.
-  if (state.Mode == UpdateMode::kIncremental) state.StoredTable = ReadListFile(services.Files);
-  state.ScanTable.clear();
+  if (state.Mode == UpdateMode::kIncremental) state.StoredTable = ReadListFile(services.Files).Entries;
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
-  ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, state.ScanTable, state.TodayText);
-  return {state.ScanTable.size(), {}};
+  ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern);
+  state.ScanTable = std::move(scan.Table);
+  state.TodayText = std::move(scan.TodayText);
+  return {state.ScanTable.size(), scan.Error};
 }
 
 UpdateSummary FinishUpdate(RunState& state, Services& services) {

@@ -127,12 +127,12 @@ void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& prin
   screen.Console.Write("Now Printing Directory");
   screen.Console.Present();  // a spooler job can take a moment: show the window now
 
-  const std::optional<std::string> failure = printer.Print(FormatCatalogueReport(state));
+  const PrintResult result = printer.Print(FormatCatalogueReport(state));
   screen.Windows.CloseWindow();
-  if (!failure) return;
+  if (!result.Error) return;
 
   std::vector<std::string> lines{"The catalogue was not printed:"};
-  for (std::string& line : WrapWords(*failure, kNoticeWidth)) lines.push_back(std::move(line));
+  for (std::string& line : WrapWords(result.Reason, kNoticeWidth)) lines.push_back(std::move(line));
   ShowNotice(screen, " PRINTING FAILED ", lines);
 }
 

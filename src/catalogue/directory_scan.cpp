@@ -7,17 +7,19 @@
 
 namespace kaldrex {
 
-void ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
-                    std::vector<WorksheetEntry>& table, std::string& today_text) {
+ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern) {
+  ScanResult result;
   const CivilDate today = dates.Today();
-  today_text = FormatDateText(today.Month, today.Day, today.Year);
-  table.clear();
+  result.TodayText = FormatDateText(today.Month, today.Day, today.Year);
 
-  std::error_code error;
-  std::vector<DirectoryEntry> found = directories.ListDirectory(
-      ".", [pattern](std::string_view name) { return !name.starts_with('.') && MatchesNamePattern(pattern, name); },
-      error);
-  if (error) return;
+  DirectoryListing listing = directories.ListDirectory(
+      ".", [pattern](std::string_view name) { return !name.starts_with('.') && MatchesNamePattern(pattern, name); });
+  if (listing.Error) {
+    result.Error = listing.Error;
+    return result;
+  }
+  std::vector<DirectoryEntry>& found = listing.Entries;
+  std::vector<WorksheetEntry>& table = result.Table;
   std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
 
   // The names go straight into the entries, and their catalogue names are
@@ -33,6 +35,7 @@ void ScanWorksheets(DirectoryService& directories, DateService& dates, std::stri
                      .RealName = std::move(listed.Name)});
   }
   AssignShortNames(table);
+  return result;
 }
 
 }  // namespace kaldrex

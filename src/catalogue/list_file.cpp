@@ -177,10 +177,10 @@ std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
   return entries;
 }
 
-std::vector<WorksheetEntry> ReadListFile(FileService& files) {
+ListFileRead ReadListFile(FileService& files) {
   const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
-  if (contents.Error) return {};
-  return ParseListFile(contents.Bytes);
+  if (contents.Error) return {{}, contents.Error};
+  return {ParseListFile(contents.Bytes), {}};
 }
 
 }  // namespace kaldrex

@@ -65,8 +65,12 @@ std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEnt
 // ParseSizeColumn. IsNew is false and RealName empty.
 std::vector<WorksheetEntry> ParseListFile(std::string_view bytes);
 
-// The entries of the list file in the current directory; none when it cannot
-// be read.
-std::vector<WorksheetEntry> ReadListFile(FileService& files);
+struct ListFileRead {
+  std::vector<WorksheetEntry> Entries;  // empty when Error is set
+  std::error_code Error;                // the list file could not be read
+};
+
+// The entries of the list file in the current directory.
+ListFileRead ReadListFile(FileService& files);
 
 }  // namespace kaldrex

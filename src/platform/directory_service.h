@@ -22,20 +22,29 @@ struct DirectoryEntry {
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };
 
+struct CurrentPath {
+  std::string Path;  // absolute; empty when Error is set
+  std::error_code Error;
+};
+
+// What a listing found; Error set when the directory could not be read (then
+// Entries holds what was read before the failure).
+struct DirectoryListing {
+  std::vector<DirectoryEntry> Entries;
+  std::error_code Error;
+};
+
 class DirectoryService {
  public:
   virtual ~DirectoryService() = default;
-  // The absolute path of the current directory; empty when it cannot be had.
-  virtual std::string CurrentDirectory() = 0;
+  virtual CurrentPath CurrentDirectory() = 0;
   virtual std::error_code ChangeDirectory(const std::string& path) = 0;
   // The entries of directory path (relative to the current directory unless
   // absolute) whose names pass wanted, "." and ".." left out; only those are
   // looked at further. Entries that cannot be examined (a dangling symbolic
-  // link, one removed meanwhile) are skipped. Order is the system's. A
-  // directory that cannot be read sets error and gives what was read.
-  virtual std::vector<DirectoryEntry> ListDirectory(const std::string& path,
-                                                    const std::function<bool(std::string_view)>& wanted,
-                                                    std::error_code& error) = 0;
+  // link, one removed meanwhile) are skipped. Order is the system's.
+  virtual DirectoryListing ListDirectory(const std::string& path,
+                                         const std::function<bool(std::string_view)>& wanted) = 0;
 };
 
 }  // namespace kaldrex

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/printer.h"
@@ -14,7 +15,7 @@ class FilePrinter;
 
 struct FilePrinterOpening {
   std::unique_ptr<FilePrinter> Printer;  // null when the file could not be opened
-  std::string Error;                     // why, when it could not
+  std::error_code Error;                 // why, when it could not
 };
 
 class FilePrinter : public Printer {
@@ -25,7 +26,7 @@ class FilePrinter : public Printer {
   FilePrinter& operator=(const FilePrinter&) = delete;
   ~FilePrinter() override;
 
-  std::optional<std::string> Print(std::string_view report) override;
+  PrintResult Print(std::string_view report) override;
 
  private:
   FilePrinter(int fd, std::string path) : Fd_(fd), Path_(std::move(path)) {}

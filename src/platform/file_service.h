@@ -11,12 +11,21 @@
 
 namespace kaldrex {
 
+struct ReadResult {
+  std::size_t Count = 0;  // bytes read; 0 at the end of the file
+  std::error_code Error;  // set when the read failed (Count is then 0)
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads up to size bytes into buffer; returns how many, 0 at the end of the
-  // file. A failure sets error and returns 0.
-  virtual std::size_t Read(char* buffer, std::size_t size, std::error_code& error) = 0;
+  // Reads up to size bytes into buffer.
+  virtual ReadResult Read(char* buffer, std::size_t size) = 0;
+};
+
+struct OpenedFile {
+  std::unique_ptr<InputFile> File;  // null when Error is set
+  std::error_code Error;
 };
 
 struct FileContents {
@@ -27,8 +36,7 @@ struct FileContents {
 class FileService {
  public:
   virtual ~FileService() = default;
-  // nullptr and error set when the file cannot be opened.
-  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name, std::error_code& error) = 0;
+  virtual OpenedFile OpenForReading(const std::string& name) = 0;
   virtual FileContents ReadWholeFile(const std::string& name) = 0;
   // Writes bytes to a temporary file beside name and renames it over name, so
   // a failure leaves the previous file whole.

@@ -49,10 +49,11 @@ void ReserveForDirectory(int dir_fd, std::vector<DirectoryEntry>& entries) {
 
 }  // namespace
 
-std::string PosixDirectoryService::CurrentDirectory() {
+CurrentPath PosixDirectoryService::CurrentDirectory() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? std::string() : path.string();
+  if (error) return {{}, error};
+  return {path.string(), {}};
 }
 
 std::error_code PosixDirectoryService::ChangeDirectory(const std::string& path) {
@@ -60,13 +61,14 @@ std::error_code PosixDirectoryService::ChangeDirectory(const std::string& path) 
   return {};
 }
 
-std::vector<DirectoryEntry> PosixDirectoryService::ListDirectory(
-    const std::string& path, const std::function<bool(std::string_view)>& wanted, std::error_code& error) {
-  std::vector<DirectoryEntry> entries;
+DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
+                                                     const std::function<bool(std::string_view)>& wanted) {
+  DirectoryListing listing;
+  std::vector<DirectoryEntry>& entries = listing.Entries;
   DirectoryStream dir(::opendir(path.c_str()));
   if (dir.get() == nullptr) {
-    error = LastError();
-    return entries;
+    listing.Error = LastError();
+    return listing;
   }
   const int dir_fd = ::dirfd(dir.get());
   ReserveForDirectory(dir_fd, entries);
@@ -75,17 +77,18 @@ std::vector<DirectoryEntry> PosixDirectoryService::ListDirectory(
     errno = 0;
     const dirent* record = ::readdir(dir.get());
     if (record == nullptr) {
-      if (errno != 0) error = LastError();
+      if (errno != 0) listing.Error = LastError();
       break;
     }
     const std::string_view name(record->d_name);
     if (name == "." || name == ".." || !wanted(name)) continue;
     struct stat status {};
+    // Gone since readdir, or a dangling link: not a worksheet to list.
     if (::fstatat(dir_fd, record->d_name, &status, 0) != 0) continue;
     entries.push_back({std::string(name), static_cast<std::int64_t>(status.st_size),
                        local_days.DayOf(status.st_mtim.tv_sec), S_ISREG(status.st_mode)});
   }
-  return entries;
+  return listing;
 }
 
 }  // namespace kaldrex

@@ -8,11 +8,10 @@ namespace kaldrex {
 
 class PosixDirectoryService : public DirectoryService {
  public:
-  std::string CurrentDirectory() override;
+  CurrentPath CurrentDirectory() override;
   std::error_code ChangeDirectory(const std::string& path) override;
-  std::vector<DirectoryEntry> ListDirectory(const std::string& path,
-                                            const std::function<bool(std::string_view)>& wanted,
-                                            std::error_code& error) override;
+  DirectoryListing ListDirectory(const std::string& path,
+                                 const std::function<bool(std::string_view)>& wanted) override;
 };
 
 }  // namespace kaldrex

@@ -40,13 +40,11 @@ class FileDescriptor {
 class PosixInputFile : public InputFile {
  public:
   explicit PosixInputFile(int fd) : Fd_(fd) {}
-  std::size_t Read(char* buffer, std::size_t size, std::error_code& error) override {
+  ReadResult Read(char* buffer, std::size_t size) override {
     for (;;) {
       const ssize_t n = ::read(Fd_.get(), buffer, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno == EINTR) continue;
-      error = LastError();
-      return 0;
+      if (n >= 0) return {static_cast<std::size_t>(n), {}};
+      if (errno != EINTR) return {0, LastError()};
     }
   }
 
@@ -63,19 +61,19 @@ int OpenRead(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> PosixFileService::OpenForReading(const std::string& name, std::error_code& error) {
+OpenedFile PosixFileService::OpenForReading(const std::string& name) {
   const int fd = OpenRead(name);
-  if (fd < 0) {
-    error = LastError();
-    return nullptr;
-  }
-  return std::make_unique<PosixInputFile>(fd);
+  if (fd < 0) return {nullptr, LastError()};
+  return {std::make_unique<PosixInputFile>(fd), {}};
 }
 
 FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   FileContents contents;
-  auto file = OpenForReading(name, contents.Error);
-  if (!file) return contents;
+  OpenedFile opened = OpenForReading(name);
+  if (opened.Error) {
+    contents.Error = opened.Error;
+    return contents;
+  }
   // Room for the whole file at once (its size is only a hint): growing by
   // doubling would copy a large file over and over.
   struct stat status {};
@@ -85,9 +83,10 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   }
   char buffer[64 * 1024];
   for (;;) {
-    const std::size_t n = file->Read(buffer, sizeof buffer, contents.Error);
-    if (contents.Error || n == 0) break;
-    contents.Bytes.append(buffer, n);
+    const ReadResult read = opened.File->Read(buffer, sizeof buffer);
+    contents.Error = read.Error;
+    if (read.Error || read.Count == 0) break;
+    contents.Bytes.append(buffer, read.Count);
   }
   return contents;
 }
@@ -108,12 +107,14 @@ std::error_code PosixFileService::ReplaceFile(const std::string& name, std::stri
   std::error_code error;
   if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) error = LastError();
   if (!error) {
-    if (const int write_error = WriteAll(fd.get(), bytes)) error = {write_error, std::generic_category()};
+    error = WriteAll(fd.get(), bytes);
   }
   if (!error && ::fsync(fd.get()) != 0) error = LastError();
   if (fd.Close() != 0 && !error) error = LastError();
   if (!error && ::rename(temporary.c_str(), name.c_str()) != 0) error = LastError();
-  if (error) ::unlink(temporary.c_str());
+  // The temporary file is ours alone: when it cannot be removed there is
+  // nothing better to do than to report the first failure.
+  if (error) (void)::unlink(temporary.c_str());
   return error;
 }
 

@@ -7,7 +7,7 @@ namespace kaldrex {
 
 class PosixFileService : public FileService {
  public:
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name, std::error_code& error) override;
+  OpenedFile OpenForReading(const std::string& name) override;
   FileContents ReadWholeFile(const std::string& name) override;
   std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override;
 };

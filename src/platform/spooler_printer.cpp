@@ -21,6 +21,12 @@ namespace kaldrex {
 
 namespace {
 
+PrintResult SystemFailure(const std::string& what, int error) {
+  const std::error_code code(error, std::generic_category());
+  return {code, what + ": " + code.message()};
+}
+
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -52,8 +58,8 @@ class SpawnAttributes {
 
 // Writes all of bytes to fd. A reader that has gone must give EPIPE here, not
 // end the program, so SIGPIPE is held back while writing; one it raised is
-// taken away again before the old mask comes back. Returns 0 or an errno.
-int WriteWithoutSigpipe(int fd, std::string_view bytes) {
+// taken away again before the old mask comes back.
+std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes) {
   sigset_t pipe_signal, previous, pending;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
@@ -61,9 +67,9 @@ int WriteWithoutSigpipe(int fd, std::string_view bytes) {
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
 
-  const int error = WriteAll(fd, bytes);
+  const std::error_code error = WriteAll(fd, bytes);
 
-  if (error == EPIPE && !was_pending) {
+  if (error == std::errc::broken_pipe && !was_pending) {
     const timespec no_wait{0, 0};
     while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
     }
@@ -92,10 +98,10 @@ SpoolerPrinter::SpoolerPrinter(std::vector<std::string> command) : Command_(std:
   if (Command_.empty()) Command_.emplace_back("lp");
 }
 
-std::optional<std::string> SpoolerPrinter::Print(std::string_view report) {
+PrintResult SpoolerPrinter::Print(std::string_view report) {
   const std::string& name = Command_.front();
   int job_input[2];
-  if (::pipe2(job_input, O_CLOEXEC) != 0) return "cannot start " + name + ": " + std::strerror(errno);
+  if (::pipe2(job_input, O_CLOEXEC) != 0) return SystemFailure("cannot start " + name, errno);
 
   const TemporaryFile errors(std::tmpfile());
   if (errors) ::fcntl(fileno(errors.get()), F_SETFD, FD_CLOEXEC);  // the child gets it as fd 2 only
@@ -128,16 +134,16 @@ std::optional<std::string> SpoolerPrinter::Print(std::string_view report) {
   ::close(job_input[0]);
   if (spawn_error != 0) {
     ::close(job_input[1]);
-    if (spawn_error == ENOENT) return "no print spooler (" + name + ") found";
-    return "cannot start " + name + ": " + std::strerror(spawn_error);
+    if (spawn_error == ENOENT) return {MakeError(PrinterError::kNoSpooler), "no print spooler (" + name + ") found"};
+    return SystemFailure("cannot start " + name, spawn_error);
   }
 
-  const int write_error = WriteWithoutSigpipe(job_input[1], report);
+  const std::error_code write_error = WriteWithoutSigpipe(job_input[1], report);
   ::close(job_input[1]);  // the end of the job
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return "cannot learn how " + name + " ended: " + std::strerror(errno);
+    if (errno != EINTR) return SystemFailure("cannot learn how " + name + " ended", errno);
   }
 
   std::string reason;
@@ -145,15 +151,15 @@ std::optional<std::string> SpoolerPrinter::Print(std::string_view report) {
     reason = name + " was ended by signal " + std::to_string(WTERMSIG(status));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     reason = name + " exited with status " + std::to_string(WEXITSTATUS(status));
-  } else if (write_error == EPIPE) {
-    return name + " stopped reading the report before its end";
-  } else if (write_error != 0) {
-    return "cannot send the report to " + name + ": " + std::strerror(write_error);
+  } else if (write_error == std::errc::broken_pipe) {
+    return {MakeError(PrinterError::kJobStoppedReading), name + " stopped reading the report before its end"};
+  } else if (write_error) {
+    return {write_error, "cannot send the report to " + name + ": " + write_error.message()};
   } else {
-    return std::nullopt;
+    return {};
   }
   if (const std::string said = FirstErrorLine(errors.get()); !said.empty()) reason += ": " + said;
-  return reason;
+  return {MakeError(PrinterError::kJobFailed), reason};
 }
 
 }  // namespace kaldrex

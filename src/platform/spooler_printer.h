@@ -17,7 +17,7 @@ class SpoolerPrinter : public Printer {
   // command: the program and its arguments.
   explicit SpoolerPrinter(std::vector<std::string> command = {"lp"});
 
-  std::optional<std::string> Print(std::string_view report) override;
+  PrintResult Print(std::string_view report) override;
 
  private:
   std::vector<std::string> Command_;

@@ -3,10 +3,11 @@
 // interrupted calls.
 
 #include <string_view>
+#include <system_error>
 
 namespace kaldrex {
 
-// 0 when every byte was written, else the errno of the write that failed.
-int WriteAll(int fd, std::string_view bytes);
+// Clear when every byte was written, else the error of the write that failed.
+std::error_code WriteAll(int fd, std::string_view bytes);
 
 }  // namespace kaldrex

@@ -8,11 +8,10 @@ ByteReader::ByteReader(InputFile& file, std::size_t block_size)
     : File_(&file), BlockSize_(std::max<std::size_t>(block_size, 1)), Buffer_(new char[BlockSize_]) {}
 
 void ByteReader::Refill() {
-  std::error_code error;
-  const std::size_t n = File_->Read(Buffer_.get(), BlockSize_, error);
-  if (error || n == 0) throw ByteReadFailure{error};
+  const ReadResult read = File_->Read(Buffer_.get(), BlockSize_);
+  if (read.Error || read.Count == 0) throw ByteReadFailure{read.Error};
   Position_ = 0;
-  Filled_ = n;
+  Filled_ = read.Count;
 }
 
 void ByteReader::SkipAcrossBlocks(std::size_t count) {

@@ -8,17 +8,17 @@
 namespace kaldrex {
 
 std::string WorksheetReader::ReadDescription(const std::string& name) {
-  std::error_code error;
-  const std::unique_ptr<InputFile> file = Files_.OpenForReading(name, error);
-  if (!file) {
+  OpenedFile opened = Files_.OpenForReading(name);
+  if (opened.Error || !opened.File) {
     // A service that fails without saying why still must not look like success.
-    const int code = error ? DosErrorCode(error) : kDosGeneralFailure;
+    const int code = opened.Error ? DosErrorCode(opened.Error) : kDosGeneralFailure;
     RaiseRuntimeError(code, kSiteWorksheetOpen, WorksheetFailureDetail(name));
   }
+  InputFile& file = *opened.File;
   if (Reader_) {
-    Reader_->Restart(*file);
+    Reader_->Restart(file);
   } else {
-    Reader_.emplace(*file);
+    Reader_.emplace(file);
   }
   try {
     std::string text = ReadFirstLabelText(*Reader_);

@@ -20,20 +20,17 @@ class MemoryInputFile : public InputFile {
                            std::optional<std::size_t> fail_at = std::nullopt)
       : Bytes_(std::move(bytes)), Piece_(piece), FailAt_(fail_at) {}
 
-  std::size_t Read(char* buffer, std::size_t size, std::error_code& error) override {
+  ReadResult Read(char* buffer, std::size_t size) override {
     ++Reads_;
     std::size_t end = Bytes_.size();
     if (FailAt_) {
-      if (Position_ >= *FailAt_) {
-        error = std::make_error_code(std::errc::io_error);
-        return 0;
-      }
+      if (Position_ >= *FailAt_) return {0, std::make_error_code(std::errc::io_error)};
       end = std::min(end, *FailAt_);
     }
     const std::size_t n = std::min({size, Piece_, end - Position_});
     std::memcpy(buffer, Bytes_.data() + Position_, n);
     Position_ += n;
-    return n;
+    return {n, {}};
   }
 
   std::size_t reads() const { return Reads_; }

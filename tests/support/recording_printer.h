@@ -13,10 +13,11 @@ namespace kaldrex::testing {
 
 class RecordingPrinter : public Printer {
  public:
-  std::optional<std::string> Print(std::string_view report) override {
+  PrintResult Print(std::string_view report) override {
     Jobs.emplace_back(report);
     if (OnPrint) OnPrint();
-    return Failure;
+    if (!Failure) return {};
+    return {MakeError(PrinterError::kJobFailed), *Failure};
   }
 
   std::vector<std::string> Jobs;
