@@ -32,16 +32,16 @@ namespace fs = std::filesystem;
 using namespace kaldrex::bench;
 
 struct Programs {
-  std::string kaldrex = KALDREX_BINARY;
-  std::string floor = KALDREX_FLOOR_BINARY;
-  std::string measure = KALDREX_MEASURE_BINARY;
-  std::string browse = KALDREX_BROWSE_BENCH_BINARY;
+  std::string Kaldrex = KALDREX_BINARY;
+  std::string Floor = KALDREX_FLOOR_BINARY;
+  std::string Measure = KALDREX_MEASURE_BINARY;
+  std::string Browse = KALDREX_BROWSE_BENCH_BINARY;
 };
 
 struct Options {
-  int runs = 5;
-  std::vector<std::size_t> sizes{10'000, 100'000};
-  fs::path work_dir;  // empty: a fresh one under /tmp
+  int Runs = 5;
+  std::vector<std::size_t> Sizes{10'000, 100'000};
+  fs::path WorkDir;  // empty: a fresh one under /tmp
 };
 
 std::size_t ParseCount(std::string_view text) {
@@ -59,17 +59,17 @@ Options ParseOptions(int argc, char** argv) {
     if (at + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(option));
     const std::string_view value = argv[++at];
     if (option == "--runs") {
-      options.runs = static_cast<int>(ParseCount(value));
+      options.Runs = static_cast<int>(ParseCount(value));
     } else if (option == "--sizes") {
-      options.sizes.clear();
+      options.Sizes.clear();
       for (std::size_t start = 0; start <= value.size();) {
         const std::size_t comma = std::min(value.find(',', start), value.size());
-        options.sizes.push_back(ParseCount(value.substr(start, comma - start)));
+        options.Sizes.push_back(ParseCount(value.substr(start, comma - start)));
         start = comma + 1;
       }
-      std::sort(options.sizes.begin(), options.sizes.end());
+      std::sort(options.Sizes.begin(), options.Sizes.end());
     } else if (option == "--work-dir") {
-      options.work_dir = value;
+      options.WorkDir = value;
     } else {
       throw std::invalid_argument("unknown option " + std::string(option));
     }
@@ -108,7 +108,7 @@ std::string MachineText(const fs::path& where) {
   }
   struct KnownFileSystem {
     decltype(statfs::f_type) magic;
-    const char* name;
+    const char* Name;
   };
   constexpr KnownFileSystem kKnown[] = {
       {0xEF53, "ext4"}, {0x01021994, "tmpfs"}, {0x58465342, "xfs"}, {0x9123683E, "btrfs"}, {0x794C7630, "overlayfs"}};
@@ -132,8 +132,8 @@ ChildRun RunChecked(const ChildMeasurer& measurer, const std::vector<std::string
 }
 
 void Expect(const ChildRun& run, const std::string& expected, const std::string& what) {
-  if (run.output != expected)
-    throw std::runtime_error(what + " said \"" + run.output + "\", expected \"" + expected + "\"");
+  if (run.Output != expected)
+    throw std::runtime_error(what + " said \"" + run.Output + "\", expected \"" + expected + "\"");
 }
 
 // Best wall time and peak memory of the update and of its floor, run in
@@ -142,8 +142,8 @@ void Expect(const ChildRun& run, const std::string& expected, const std::string&
 UpdateFigures Compare(const ChildMeasurer& measurer, int runs, const std::string& kind,
                       const std::vector<std::string>& update, const std::vector<std::string>& floor) {
   UpdateFigures figures;
-  figures.kind = kind;
-  figures.update_ms = figures.floor_ms = std::numeric_limits<double>::infinity();
+  figures.Kind = kind;
+  figures.UpdateMs = figures.FloorMs = std::numeric_limits<double>::infinity();
   for (int run = 0; run < runs; ++run) {
     ChildRun updated, floored;
     if (run % 2 == 0) {
@@ -153,10 +153,10 @@ UpdateFigures Compare(const ChildMeasurer& measurer, int runs, const std::string
       floored = RunChecked(measurer, floor);
       updated = RunChecked(measurer, update);
     }
-    figures.update_ms = std::min(figures.update_ms, updated.wall_ms);
-    figures.floor_ms = std::min(figures.floor_ms, floored.wall_ms);
-    figures.update_rss_kib = std::max(figures.update_rss_kib, updated.max_rss_kib);
-    figures.floor_rss_kib = std::max(figures.floor_rss_kib, floored.max_rss_kib);
+    figures.UpdateMs = std::min(figures.UpdateMs, updated.WallMs);
+    figures.FloorMs = std::min(figures.FloorMs, floored.WallMs);
+    figures.UpdateRssKib = std::max(figures.UpdateRssKib, updated.MaxRssKib);
+    figures.FloorRssKib = std::max(figures.FloorRssKib, floored.MaxRssKib);
   }
   return figures;
 }
@@ -169,59 +169,59 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
   const std::string n = std::to_string(count);
   const std::string dir = directory.string();
 
-  const std::vector<std::string> complete{programs.kaldrex, "--update", "--complete", dir};
-  const std::vector<std::string> incremental{programs.kaldrex, "--update", dir};
-  const std::vector<std::string> read_floor{programs.floor, "read", dir};
-  const std::vector<std::string> list_floor{programs.floor, "list", dir};
+  const std::vector<std::string> complete{programs.Kaldrex, "--update", "--complete", dir};
+  const std::vector<std::string> incremental{programs.Kaldrex, "--update", dir};
+  const std::vector<std::string> read_floor{programs.Floor, "read", dir};
+  const std::vector<std::string> list_floor{programs.Floor, "list", dir};
 
   // First runs warm the page cache and check that everyone sees the same worksheets.
   std::cerr << "measuring updates of " << count << " worksheets\n";
   Expect(RunChecked(measurer, complete), n + " worksheets: " + n + " read, 0 kept, 0 dropped\n", "complete update");
   Expect(RunChecked(measurer, read_floor), n + " worksheets, " + std::to_string(corpus.Bytes) + " bytes read\n",
          "read floor");
-  UpdateFigures figures = Compare(measurer, options.runs, "complete", complete, read_floor);
-  figures.worksheets = count;
-  report.updates.push_back(figures);
+  UpdateFigures figures = Compare(measurer, options.Runs, "complete", complete, read_floor);
+  figures.Worksheets = count;
+  report.Updates.push_back(figures);
 
   Expect(RunChecked(measurer, incremental), n + " worksheets: 0 read, " + n + " kept, 0 dropped\n",
          "incremental update");
   const ChildRun listed = RunChecked(measurer, list_floor);
-  if (!listed.output.starts_with(n + " worksheets, ")) throw std::runtime_error("list floor said " + listed.output);
-  figures = Compare(measurer, options.runs, "incremental", incremental, list_floor);
-  figures.worksheets = count;
-  report.updates.push_back(figures);
+  if (!listed.Output.starts_with(n + " worksheets, ")) throw std::runtime_error("list floor said " + listed.Output);
+  figures = Compare(measurer, options.Runs, "incremental", incremental, list_floor);
+  figures.Worksheets = count;
+  report.Updates.push_back(figures);
 }
 
 FirstPageFigures MeasureFirstPage(const Programs& programs, const ChildMeasurer& measurer, const fs::path& directory,
                                   int runs) {
   std::cerr << "measuring the browse screen\n";
-  const ChildRun run = RunChecked(measurer, {programs.browse, directory.string(), std::to_string(runs)});
+  const ChildRun run = RunChecked(measurer, {programs.Browse, directory.string(), std::to_string(runs)});
   FirstPageFigures figures;
-  std::istringstream numbers(run.output);
-  if (!(numbers >> figures.whole_ms >> figures.read_ms >> figures.load_ms >> figures.draw_ms >> figures.lines))
-    throw std::runtime_error("browse bench said " + run.output);
+  std::istringstream numbers(run.Output);
+  if (!(numbers >> figures.WholeMs >> figures.ReadMs >> figures.LoadMs >> figures.DrawMs >> figures.Lines))
+    throw std::runtime_error("browse bench said " + run.Output);
   return figures;
 }
 
 int Bench(const Options& options) {
   const Programs programs;
-  const fs::path parent = options.work_dir.empty() ? fs::path("/tmp") : options.work_dir;
+  const fs::path parent = options.WorkDir.empty() ? fs::path("/tmp") : options.WorkDir;
   const ScratchDirectory scratch(parent);
-  const ChildMeasurer measurer(programs.measure, scratch.path() / "child-output");
+  const ChildMeasurer measurer(programs.Measure, scratch.path() / "child-output");
 
   BenchReport report;
-  report.runs = options.runs;
-  report.machine = MachineText(scratch.path());
-  report.baseline_rss_kib = RunChecked(measurer, {programs.kaldrex, "--version"}).max_rss_kib;
+  report.Runs = options.Runs;
+  report.Machine = MachineText(scratch.path());
+  report.BaselineRssKib = RunChecked(measurer, {programs.Kaldrex, "--version"}).MaxRssKib;
 
   fs::path largest;
-  for (const std::size_t count : options.sizes) {
+  for (const std::size_t count : options.Sizes) {
     if (!largest.empty()) fs::remove_all(largest);
     largest = scratch.path() / ("worksheets-" + std::to_string(count));
     MeasureCatalogue(programs, measurer, options, largest, count, report);
   }
   constexpr int kBrowseRunsPerUpdateRun = 4;
-  report.first_page = MeasureFirstPage(programs, measurer, largest, options.runs * kBrowseRunsPerUpdateRun);
+  report.FirstPage = MeasureFirstPage(programs, measurer, largest, options.Runs * kBrowseRunsPerUpdateRun);
   std::cout << FormatReport(report);
   return 0;
 }

@@ -15,28 +15,28 @@ inline constexpr double kFirstPageAimMs = 100.0;
 inline constexpr double kMemoryGrowthSlack = 1.25;
 
 struct UpdateFigures {
-  std::string kind;  // "complete" or "incremental"
-  std::size_t worksheets = 0;
-  double update_ms = 0;  // best run
-  double floor_ms = 0;   // best run
-  long update_rss_kib = 0;  // peak over the runs
-  long floor_rss_kib = 0;
+  std::string Kind;  // "complete" or "incremental"
+  std::size_t Worksheets = 0;
+  double UpdateMs = 0;  // best run
+  double FloorMs = 0;   // best run
+  long UpdateRssKib = 0;  // peak over the runs
+  long FloorRssKib = 0;
 };
 
 struct FirstPageFigures {
-  std::size_t lines = 0;
-  double whole_ms = 0;  // Browse: read, load, bars, first page
-  double read_ms = 0;
-  double load_ms = 0;
-  double draw_ms = 0;
+  std::size_t Lines = 0;
+  double WholeMs = 0;  // Browse: read, load, bars, first page
+  double ReadMs = 0;
+  double LoadMs = 0;
+  double DrawMs = 0;
 };
 
 struct BenchReport {
-  int runs = 0;
-  std::string machine;     // processor and file system, for the record
-  long baseline_rss_kib = 0;  // the program doing nothing (--version)
-  std::vector<UpdateFigures> updates;
-  std::optional<FirstPageFigures> first_page;
+  int Runs = 0;
+  std::string Machine;     // processor and file system, for the record
+  long BaselineRssKib = 0;  // the program doing nothing (--version)
+  std::vector<UpdateFigures> Updates;
+  std::optional<FirstPageFigures> FirstPage;
 };
 
 // Bytes of peak memory per catalogue entry above the program's own baseline.

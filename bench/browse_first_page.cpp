@@ -35,8 +35,8 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 struct Best {
-  double ms = std::numeric_limits<double>::infinity();
-  void Take(double sample) { ms = std::min(ms, sample); }
+  double Ms = std::numeric_limits<double>::infinity();
+  void Take(double sample) { Ms = std::min(Ms, sample); }
 };
 
 }  // namespace
@@ -60,14 +60,12 @@ int main(int argc, char** argv) {
     {
       HeadlessBackend backend;
       Screen screen(backend);
-      backend.PushKey(27);
+      backend.PushKey(kEscape);
       BrowseState state;
-      int list_missing = 0;
-      int command = kCommandNone;
       const Clock::time_point start = Clock::now();
-      Browse(screen, files, printer, state, list_missing, command);
+      const BrowseResult result = Browse(screen, files, printer, state);
       whole.Take(MillisecondsSince(start));
-      if (list_missing != 0 || command != kCommandQuit) {
+      if (result.ListMissing() || result.NextCommand != Command::kQuit) {
         std::fprintf(stderr, "kaldrex_browse_bench: no list file to browse in %s\n", argv[1]);
         return 1;
       }
@@ -79,12 +77,13 @@ int main(int argc, char** argv) {
     const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
     reading.Take(MillisecondsSince(start));
     start = Clock::now();
-    const BrowseState state = LoadBrowseState(contents.Bytes);
+    BrowseState state;
+    static_cast<CatalogueListing&>(state) = ParseListing(contents.Bytes);
     loading.Take(MillisecondsSince(start));
     start = Clock::now();
     DrawPage(screen, state, 1);
     drawing.Take(MillisecondsSince(start));
   }
-  std::printf("%.3f %.3f %.3f %.3f %d\n", whole.ms, reading.ms, loading.ms, drawing.ms, lines);
+  std::printf("%.3f %.3f %.3f %.3f %d\n", whole.Ms, reading.Ms, loading.Ms, drawing.Ms, lines);
   return 0;
 }

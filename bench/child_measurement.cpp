@@ -77,10 +77,10 @@ ChildRun ChildMeasurer::Run(const std::vector<std::string>& command) const {
   std::istringstream report(CaptureOutput(argv));
   long long wall_ns = 0;
   ChildRun run;
-  if (!(report >> wall_ns >> run.max_rss_kib >> run.Status))
+  if (!(report >> wall_ns >> run.MaxRssKib >> run.Status))
     throw std::runtime_error("no measurement for: " + JoinCommand(command));
-  run.wall_ms = static_cast<double>(wall_ns) / 1e6;
-  run.output = ReadFile(OutputFile_);
+  run.WallMs = static_cast<double>(wall_ns) / 1e6;
+  run.Output = ReadFile(OutputFile_);
   return run;
 }
 

@@ -26,8 +26,8 @@
 namespace {
 
 struct Listed {
-  std::string name;
-  off_t size = 0;
+  std::string Name;
+  off_t Size = 0;
 };
 
 bool IsWorksheetName(std::string_view name) {

@@ -115,7 +115,7 @@ CorpusSummary WriteWorksheetCorpus(const std::filesystem::path& directory, std::
     SetModificationDay(path, index);
     summary.Bytes += bytes.size();
   }
-  summary.worksheets = count;
+  summary.Worksheets = count;
   return summary;
 }
 

@@ -11,8 +11,8 @@
 namespace kaldrex::bench {
 
 struct CorpusSummary {
-  std::size_t worksheets = 0;
-  std::uint64_t bytes = 0;
+  std::size_t Worksheets = 0;
+  std::uint64_t Bytes = 0;
 };
 
 // Writes count worksheets into directory, which must exist and be empty. The

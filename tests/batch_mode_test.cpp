@@ -30,18 +30,18 @@ class BatchMode : public ::testing::Test {
     f.AddWorksheet("Quarterly Report 2024.wk1", "Quarter");
   }
   ProcessResult Batch(std::vector<std::string> arguments, ProcessOptions options = {}) {
-    arguments.push_back(f.dir.path().string());
+    arguments.push_back(f.Dir.path().string());
     return RunProgramBinary(arguments, options);
   }
   ProgramFixture f;
 };
 
 TEST_F(BatchMode, CompleteUpdateWritesWhatTheScreenUpdateWrites) {
-  f.backend.PushKeys("c");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c");
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   const std::string from_screen = f.ListFile();
-  std::filesystem::remove(f.dir / "List123.Txt");
+  std::filesystem::remove(f.Dir / "List123.Txt");
 
   const ProcessResult batch = Batch({"--update", "--complete"});
   EXPECT_EQ(batch.Status, 0) << batch.Err;
@@ -55,16 +55,16 @@ TEST_F(BatchMode, IncrementalUpdateWritesWhatTheScreenUpdateWrites) {
   const std::string stored = f.ListFile();
   f.AddWorksheet("BUDGET.WK1", "Budget 1992");  // edited: the stored description stays
   f.AddWorksheet("NEW.WK1", "Brand new");
-  std::filesystem::remove(f.dir / "sales.wk1");
+  std::filesystem::remove(f.Dir / "sales.wk1");
 
-  f.backend.PushKeys("ui");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("ui");
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   const std::string from_screen = f.ListFile();
   EXPECT_NE(from_screen.find("Budget 1991"), std::string::npos);
   EXPECT_NE(from_screen.find("Brand new"), std::string::npos);
 
-  f.dir.WriteFile("List123.Txt", stored);
+  f.Dir.WriteFile("List123.Txt", stored);
   const ProcessResult batch = Batch({"--update"});
   EXPECT_EQ(batch.Status, 0) << batch.Err;
   EXPECT_EQ(f.ListFile(), from_screen);
@@ -73,8 +73,8 @@ TEST_F(BatchMode, IncrementalUpdateWritesWhatTheScreenUpdateWrites) {
 
 TEST_F(BatchMode, ReportIsWhatThePrinterGets) {
   ASSERT_EQ(Batch({"--update"}).Status, 0);
-  f.backend.PushKeys("p");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("p");
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   ASSERT_EQ(f.Printer.Jobs.size(), 1u);
   const ProcessResult report = Batch({"--report"});
@@ -92,26 +92,26 @@ TEST_F(BatchMode, FailuresHaveTheirStatusesAndLeaveTheListAlone) {
   // The list file cannot be written: the reason, status 1, the old file whole.
   f.AddWorksheet("MORE.WK1", "more");
   ProcessOptions limited;
-  limited.file_size_limit = 64;
+  limited.FileSizeLimit = 64;
   const ProcessResult unwritable = Batch({"--update", "--complete"}, limited);
   EXPECT_EQ(unwritable.Status, 1);
   EXPECT_NE(unwritable.Err.find("could not be written"), std::string::npos) << unwritable.Err;
   EXPECT_EQ(f.ListFile(), stored);
 
   // A worksheet that ends too soon: the run-time error report and its code.
-  f.dir.WriteFile("CUT.WK1", std::string("\x00\x00\x02", 3));
+  f.Dir.WriteFile("CUT.WK1", std::string("\x00\x00\x02", 3));
   const ProcessResult fatal = Batch({"--update"});
   EXPECT_EQ(fatal.Status, 100);
   EXPECT_EQ(fatal.Err, "Runtime error 100 at 0002:0002.\nWorksheet: CUT.WK1\n");
   EXPECT_EQ(f.ListFile(), stored);
-  std::filesystem::remove(f.dir / "CUT.WK1");
+  std::filesystem::remove(f.Dir / "CUT.WK1");
 
   // No worksheets: the message with the directory, status 1.
   for (const char* name : {"BUDGET.WK1", "sales.wk1", "Quarterly Report 2024.wk1", "MORE.WK1"})
-    std::filesystem::remove(f.dir / name);
+    std::filesystem::remove(f.Dir / name);
   const ProcessResult none = Batch({"--update"});
   EXPECT_EQ(none.Status, 1);
-  EXPECT_NE(none.Err.find(f.dir.path().string()), std::string::npos);
+  EXPECT_NE(none.Err.find(f.Dir.path().string()), std::string::npos);
   EXPECT_NE(none.Err.find("No Worksheet Files Found"), std::string::npos);
   EXPECT_EQ(f.ListFile(), stored);
 }

@@ -29,36 +29,36 @@ constexpr KeyPress Key(char c) { return {static_cast<std::uint8_t>(c), 0}; }
 // One Browse call in a temporary catalogued directory, with the screen set up
 // as the program sets it up.
 struct BrowseRun {
-  explicit BrowseRun(bool monochrome = false) : backend(monochrome), screen(backend) {
-    screen.Windows.InitWindows(14, 0);
+  explicit BrowseRun(bool monochrome = false) : Backend(monochrome), Screen(Backend) {
+    Screen.Windows.InitWindows(14, 0);
   }
-  void WriteList(std::string_view bytes) { dir.WriteFile("List123.Txt", bytes); }
+  void WriteList(std::string_view bytes) { Dir.WriteFile("List123.Txt", bytes); }
   void Push(const std::vector<KeyPress>& keys) {
     for (const KeyPress& key : keys) {
       if (key.Character == 0) {
-        backend.PushExtended(key.Scan);
+        Backend.PushExtended(key.Scan);
       } else {
-        backend.PushKey(key.Character);
+        Backend.PushKey(key.Character);
       }
     }
   }
   void Run(const std::vector<KeyPress>& keys) {
     Push(keys);
-    const BrowseResult result = Browse(screen, files, Printer, state);
-    list_missing = result.ListMissing();
-    command = result.NextCommand;
+    const BrowseResult result = Browse(Screen, Files, Printer, State);
+    ListMissing = result.ListMissing();
+    Command = result.NextCommand;
   }
-  const CellGrid& Cells() const { return screen.Console.Cells(); }
+  const CellGrid& Cells() const { return Screen.Console.Cells(); }
 
-  testing::TempDir dir;
-  testing::ScopedCurrentDirectory cwd{dir.path()};
-  testing::ScreenTraceBackend backend;
-  Screen screen;
-  PosixFileService files;
+  testing::TempDir Dir;
+  testing::ScopedCurrentDirectory Cwd{Dir.path()};
+  testing::ScreenTraceBackend Backend;
+  kaldrex::Screen Screen;
+  PosixFileService Files;
   testing::RecordingPrinter Printer;
-  BrowseState state;
-  bool list_missing = false;
-  Command command = Command::kNone;
+  BrowseState State;
+  bool ListMissing = false;
+  kaldrex::Command Command = Command::kNone;
 };
 
 // Rows 1-23 of cells show catalogue lines top, top + 1, ... (each from column 1).
@@ -82,9 +82,9 @@ TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
   tops_to_the_end.insert(tops_to_the_end.end(), {278, 278, 277});
 
   const struct {
-    int count;
-    std::vector<KeyPress> keys;
-    std::vector<int> tops;  // line in row 1 at the start and after each key
+    int Count;
+    std::vector<KeyPress> Keys;
+    std::vector<int> Tops;  // line in row 1 at the start and after each key
   } cases[] = {
       {24, {kDown, kDown, kPgUp, kPgDn, kUp, kUp}, {1, 2, 2, 1, 2, 1, 1}},
       {100, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kUp, kPgUp, kDown}, {1, 24, 47, 70, 78, 78, 77, 54, 55}},
@@ -94,37 +94,37 @@ TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
   };
   for (const auto& c : cases) {
     BrowseRun run;
-    run.WriteList(GeneratedListFile(c.count));
-    std::vector<KeyPress> keys = c.keys;
+    run.WriteList(GeneratedListFile(c.Count));
+    std::vector<KeyPress> keys = c.Keys;
     keys.push_back(kEsc);
     run.Run(keys);
 
-    EXPECT_EQ(run.state.BrowseCount, c.count);
-    EXPECT_EQ(run.command, Command::kQuit);
-    EXPECT_FALSE(run.list_missing);
-    ASSERT_EQ(run.backend.KeyScreens.size(), c.tops.size());
-    for (std::size_t i = 0; i < c.tops.size(); ++i)
-      ExpectPageFrom(run.backend.KeyScreens[i], c.tops[i], std::to_string(c.count) + " lines after " + Describe(c.keys, i));
-    EXPECT_EQ(run.state.TopLine, c.tops.back());
-    EXPECT_EQ(run.backend.BeepCount(), 0) << c.count << " lines";
+    EXPECT_EQ(run.State.BrowseCount, c.Count);
+    EXPECT_EQ(run.Command, Command::kQuit);
+    EXPECT_FALSE(run.ListMissing);
+    ASSERT_EQ(run.Backend.KeyScreens.size(), c.Tops.size());
+    for (std::size_t i = 0; i < c.Tops.size(); ++i)
+      ExpectPageFrom(run.Backend.KeyScreens[i], c.Tops[i], std::to_string(c.Count) + " lines after " + Describe(c.Keys, i));
+    EXPECT_EQ(run.State.TopLine, c.Tops.back());
+    EXPECT_EQ(run.Backend.BeepCount(), 0) << c.Count << " lines";
   }
 }
 
 TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
   const struct {
-    KeyPress key;
-    int beeps;
+    KeyPress Key;
+    int Beeps;
   } keys[] = {{Key('S'), 1}, {Key('s'), 1}, {kUp, 2}, {kDown, 2}, {kPgUp, 2}, {kPgDn, 2},
               {Key('X'), 0}, {{0, scan::kLeft}, 0}, {{0, 'S'}, 0}};
   for (int count : {0, 1, 23}) {
     for (const auto& k : keys) {
       BrowseRun run;
       run.WriteList(GeneratedListFile(count));
-      run.Run({k.key, kEsc});
-      const std::string context = std::to_string(count) + " lines, key " + Describe({k.key}, 1);
-      EXPECT_EQ(run.backend.BeepCount(), k.beeps) << context;
-      EXPECT_EQ(run.command, Command::kQuit) << context;
-      EXPECT_EQ(run.Cells(), run.backend.KeyScreens.front()) << context << ": the page moved";
+      run.Run({k.Key, kEsc});
+      const std::string context = std::to_string(count) + " lines, key " + Describe({k.Key}, 1);
+      EXPECT_EQ(run.Backend.BeepCount(), k.Beeps) << context;
+      EXPECT_EQ(run.Command, Command::kQuit) << context;
+      EXPECT_EQ(run.Cells(), run.Backend.KeyScreens.front()) << context << ": the page moved";
       for (int row = 1; row <= 23; ++row) {
         const std::string text = run.Cells().RowText(row);
         if (row <= count) {
@@ -141,10 +141,10 @@ TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
 TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
   for (int count : {5, 50}) {
     const struct {
-      std::vector<KeyPress> keys;
-      Command command;
+      std::vector<KeyPress> Keys;
+      kaldrex::Command Command;
       std::size_t Jobs;
-      std::int64_t elapsed_ms;
+      std::int64_t ElapsedMs;
     } cases[] = {
         {{Key('u')}, Command::kUpdate, 0, 0},
         {{Key('U')}, Command::kUpdate, 0, 0},
@@ -156,13 +156,13 @@ TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
     for (const auto& c : cases) {
       BrowseRun run;
       run.WriteList(GeneratedListFile(count));
-      run.Run(c.keys);
-      const std::string context = std::to_string(count) + " lines, keys " + Describe(c.keys, c.keys.size());
-      EXPECT_EQ(run.command, c.command) << context;
+      run.Run(c.Keys);
+      const std::string context = std::to_string(count) + " lines, keys " + Describe(c.Keys, c.Keys.size());
+      EXPECT_EQ(run.Command, c.Command) << context;
       EXPECT_EQ(run.Printer.Jobs.size(), c.Jobs) << context;
-      EXPECT_EQ(run.backend.NowMs(), c.elapsed_ms) << context;
-      EXPECT_EQ(run.backend.KeysLeft(), 0u) << context;
-      EXPECT_EQ(run.screen.Windows.Depth(), 1) << context << ": the browse window stays open";
+      EXPECT_EQ(run.Backend.NowMs(), c.ElapsedMs) << context;
+      EXPECT_EQ(run.Backend.KeysLeft(), 0u) << context;
+      EXPECT_EQ(run.Screen.Windows.Depth(), 1) << context << ": the browse window stays open";
     }
   }
 }
@@ -172,40 +172,40 @@ TEST(BrowseScreenTest, VersionWindowTwiceInARowShowsTwoSecondsEachAndGivesTheScr
   run.WriteList(GeneratedListFile(30));
   run.Run({Key('V'), Key('v'), kEsc});
 
-  ASSERT_EQ(run.backend.pauses.size(), 2u);
+  ASSERT_EQ(run.Backend.pauses.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    const testing::ShownPause& pause = run.backend.pauses[i];
+    const testing::ShownPause& pause = run.Backend.pauses[i];
     EXPECT_EQ(pause.AtMs, static_cast<std::int64_t>(2000 * i));
     EXPECT_EQ(pause.LengthMs, 2000);
-    const CellGrid& cells = pause.cells;
+    const CellGrid& cells = pause.Cells;
     // Frame of style 4 from column 24, row 6 to column 54, row 11 (0-based).
     EXPECT_EQ(cells.RowText(6).substr(35, 9), " KALDREX ");
     EXPECT_EQ(cells.RowText(8).substr(25, 29), "    Version Number 1.2       ");
     EXPECT_EQ(cells.RowText(9).substr(25, 29), "  Kaldrex Team  Ely, Minn    ");
-    EXPECT_EQ(cells.RowText(12), run.backend.KeyScreens[0].RowText(12)) << "nothing below the window changes";
+    EXPECT_EQ(cells.RowText(12), run.Backend.KeyScreens[0].RowText(12)) << "nothing below the window changes";
     for (int row = 6; row <= 11; ++row) {
       EXPECT_EQ(cells.at(24, row).Attribute, 14);
       EXPECT_EQ(cells.at(54, row).Attribute, 14);
       EXPECT_NE(cells.at(24, row).Character, ' ') << "frame at row " << row;
     }
   }
-  ASSERT_EQ(run.backend.KeyScreens.size(), 3u);
-  EXPECT_EQ(run.backend.KeyScreens[1], run.backend.KeyScreens[0]);
-  EXPECT_EQ(run.backend.KeyScreens[2], run.backend.KeyScreens[0]);
-  EXPECT_EQ(run.screen.Windows.Depth(), 1);
-  EXPECT_EQ(run.screen.Console.Window(), (TextWindow{1, 2, 80, 24}));
+  ASSERT_EQ(run.Backend.KeyScreens.size(), 3u);
+  EXPECT_EQ(run.Backend.KeyScreens[1], run.Backend.KeyScreens[0]);
+  EXPECT_EQ(run.Backend.KeyScreens[2], run.Backend.KeyScreens[0]);
+  EXPECT_EQ(run.Screen.Windows.Depth(), 1);
+  EXPECT_EQ(run.Screen.Console.Window(), (TextWindow{1, 2, 80, 24}));
 }
 
 // Expected bar row: text, and for each cell 't' (a label or bar text) or 'f' (blank fill).
 struct BarRow {
-  std::string text, kinds;
+  std::string Text, Kinds;
 };
 
 BarRow TopBar(std::string_view dir, std::string_view date) {
   BarRow bar{std::string(80, ' '), std::string(80, 'f')};
   const auto put = [&](std::size_t column, std::string_view text) {
-    bar.text.replace(column, text.size(), text);
-    bar.kinds.replace(column, text.size(), std::string(text.size(), 't'));
+    bar.Text.replace(column, text.size(), text);
+    bar.Kinds.replace(column, text.size(), std::string(text.size(), 't'));
   };
   put(0, "Dir:");
   put(63, "Updated:");
@@ -221,27 +221,27 @@ BarRow BottomBar() {
 
 void ExpectBar(const CellGrid& cells, int row, const BarRow& bar, std::uint8_t fill, std::uint8_t text,
                const std::string& context) {
-  ASSERT_EQ(bar.text.size(), 80u);
-  ASSERT_EQ(bar.kinds.size(), 80u);
-  EXPECT_EQ(cells.RowText(row), bar.text) << context;
+  ASSERT_EQ(bar.Text.size(), 80u);
+  ASSERT_EQ(bar.Kinds.size(), 80u);
+  EXPECT_EQ(cells.RowText(row), bar.Text) << context;
   for (int column = 0; column < 80; ++column)
-    EXPECT_EQ(cells.at(column, row).Attribute, bar.kinds[static_cast<std::size_t>(column)] == 't' ? text : fill)
+    EXPECT_EQ(cells.at(column, row).Attribute, bar.Kinds[static_cast<std::size_t>(column)] == 't' ? text : fill)
         << context << ", row " << row << " column " << column;
 }
 
 TEST(BrowseScreenTest, BarsCellForCellOnMonochromeAndColourDisplays) {
   const struct {
-    bool monochrome;
-    std::uint8_t fill, text;
+    bool Monochrome;
+    std::uint8_t Fill, Text;
   } displays[] = {{true, 120, 120}, {false, 18, 31}};
   for (const auto& d : displays) {
-    const std::string context = d.monochrome ? "monochrome" : "colour";
-    BrowseRun run(d.monochrome);
+    const std::string context = d.Monochrome ? "monochrome" : "colour";
+    BrowseRun run(d.Monochrome);
     run.WriteList(GeneratedListFile(3));
     run.Run({kEsc});
-    ExpectBar(run.Cells(), 0, TopBar(testing::kFixtureDir, testing::kFixtureDate), d.fill, d.text, context);
-    ExpectBar(run.Cells(), 24, BottomBar(), d.fill, d.text, context);
-    EXPECT_EQ(run.state.BarAttr, d.text) << context;
+    ExpectBar(run.Cells(), 0, TopBar(testing::kFixtureDir, testing::kFixtureDate), d.Fill, d.Text, context);
+    ExpectBar(run.Cells(), 24, BottomBar(), d.Fill, d.Text, context);
+    EXPECT_EQ(run.State.BarAttr, d.Text) << context;
     EXPECT_EQ(run.Cells().at(1, 1).Attribute, 14) << context;
   }
 }
@@ -251,23 +251,23 @@ TEST(BrowseScreenTest, MissingOrUnreadableListFileReportsMissingWithoutReadingAK
     const std::string context = unreadable ? "a directory in the list file's place" : "no list file";
     BrowseRun run;
     // What a previous call loaded does not survive.
-    run.state.BrowseLines = {"old"};
-    run.state.BrowseCount = 1;
-    run.state.ListDirText = "old";
-    if (unreadable) std::filesystem::create_directory(run.dir / "List123.Txt");
+    run.State.BrowseLines = {"old"};
+    run.State.BrowseCount = 1;
+    run.State.ListDirText = "old";
+    if (unreadable) std::filesystem::create_directory(run.Dir / "List123.Txt");
     run.Run({});
 
-    EXPECT_TRUE(run.list_missing) << context;
-    EXPECT_EQ(run.command, Command::kNone) << context;
-    EXPECT_EQ(run.backend.KeyReads(), 0) << context;
-    EXPECT_EQ(run.state.BrowseCount, 0) << context;
-    EXPECT_TRUE(run.state.BrowseLines.empty()) << context;
-    EXPECT_EQ(run.state.ListDirText, "") << context;
+    EXPECT_TRUE(run.ListMissing) << context;
+    EXPECT_EQ(run.Command, Command::kNone) << context;
+    EXPECT_EQ(run.Backend.KeyReads(), 0) << context;
+    EXPECT_EQ(run.State.BrowseCount, 0) << context;
+    EXPECT_TRUE(run.State.BrowseLines.empty()) << context;
+    EXPECT_EQ(run.State.ListDirText, "") << context;
     ExpectBar(run.Cells(), 0, TopBar("", ""), 18, 31, context);
     ExpectBar(run.Cells(), 24, BottomBar(), 18, 31, context);
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(run.Cells().RowText(row), std::string(80, ' ')) << context;
-    EXPECT_EQ(run.screen.Windows.Depth(), 1) << context;
-    EXPECT_EQ(run.screen.Console.Window(), (TextWindow{1, 2, 80, 24})) << context;
+    EXPECT_EQ(run.Screen.Windows.Depth(), 1) << context;
+    EXPECT_EQ(run.Screen.Console.Window(), (TextWindow{1, 2, 80, 24})) << context;
   }
 }
 
@@ -275,8 +275,8 @@ TEST(BrowseScreenTest, BarTextsComeFromTheLastTwoLinesCutToTheirFields) {
   const std::string long_dir = "/srv/" + std::string(50, 'd') + "/tail";  // 60 characters
   const struct {
     std::string Bytes;
-    int count;
-    std::string dir, date;
+    int Count;
+    std::string Dir, Date;
   } cases[] = {
       {ListFileBytes({GeneratedListLine(1)}, long_dir, "03-05-1991"), 1, long_dir.substr(0, 50), "03-05-19"},
       {ListFileBytes({}), 0, std::string(testing::kFixtureDir), std::string(testing::kFixtureDate)},
@@ -289,14 +289,14 @@ TEST(BrowseScreenTest, BarTextsComeFromTheLastTwoLinesCutToTheirFields) {
     run.WriteList(c.Bytes);
     run.Run({Key('S'), kDown, kEsc});
     const std::string context = "file " + ::testing::PrintToString(c.Bytes);
-    EXPECT_FALSE(run.list_missing) << context;
-    EXPECT_EQ(run.command, Command::kQuit) << context;
-    EXPECT_EQ(run.state.BrowseCount, c.count) << context;
-    EXPECT_EQ(run.state.ListDirText, c.dir) << context;
-    EXPECT_EQ(run.state.ListDateText, c.date) << context;
-    ExpectBar(run.Cells(), 0, TopBar(c.dir, c.date), 18, 31, context);
-    EXPECT_EQ(run.backend.BeepCount(), 3) << context << ": the one-page view";
-    for (int row = c.count + 1; row <= 23; ++row)
+    EXPECT_FALSE(run.ListMissing) << context;
+    EXPECT_EQ(run.Command, Command::kQuit) << context;
+    EXPECT_EQ(run.State.BrowseCount, c.Count) << context;
+    EXPECT_EQ(run.State.ListDirText, c.Dir) << context;
+    EXPECT_EQ(run.State.ListDateText, c.Date) << context;
+    ExpectBar(run.Cells(), 0, TopBar(c.Dir, c.Date), 18, 31, context);
+    EXPECT_EQ(run.Backend.BeepCount(), 3) << context << ": the one-page view";
+    for (int row = c.Count + 1; row <= 23; ++row)
       EXPECT_EQ(run.Cells().RowText(row), std::string(80, ' ')) << context << ", row " << row;
   }
 }
@@ -311,8 +311,8 @@ TEST(BrowseScreenTest, LongLinesStopAtColumn78AndShortLinesLeaveNoRemnants) {
   run.WriteList(ListFileBytes(lines));
   run.Run({kDown, kEsc});
 
-  EXPECT_EQ(run.state.BrowseLines[0], long_line.substr(0, 80)) << "loaded as read, up to 80 characters";
-  const CellGrid& first_page = run.backend.KeyScreens[0];
+  EXPECT_EQ(run.State.BrowseLines[0], long_line.substr(0, 80)) << "loaded as read, up to 80 characters";
+  const CellGrid& first_page = run.Backend.KeyScreens[0];
   EXPECT_EQ(first_page.RowText(1), " " + std::string(78, 'L') + " ");
   EXPECT_EQ(first_page.RowText(2), " SHORT" + std::string(74, ' '));
   EXPECT_EQ(first_page.at(0, 2).Character, ' ') << "nothing runs on into the next row";
@@ -324,8 +324,8 @@ TEST(BrowseScreenTest, LongLinesStopAtColumn78AndShortLinesLeaveNoRemnants) {
 TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {
   const std::string front(70, '.');
   const struct {
-    std::vector<std::string> lines;
-    double total_k;
+    std::vector<std::string> Lines;
+    double TotalK;
   } cases[] = {
       {{front + "    1536", "dir", "date"}, 1.5},
       {{front + "    1536", front + "     512", front + "    1024", "dir", "date"}, 3.0},
@@ -336,15 +336,15 @@ TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {
   };
   for (const auto& c : cases) {
     std::string bytes;
-    for (const std::string& line : c.lines) bytes += line + "\r\n";
-    EXPECT_DOUBLE_EQ(ParseListing(bytes).TotalK, c.total_k) << ::testing::PrintToString(c.lines);
+    for (const std::string& line : c.Lines) bytes += line + "\r\n";
+    EXPECT_DOUBLE_EQ(ParseListing(bytes).TotalK, c.TotalK) << ::testing::PrintToString(c.Lines);
   }
 
   BrowseRun run;
   run.WriteList(ListFileBytes({GeneratedListLine(1, 1536), GeneratedListLine(2, 2560)}));
   run.Run({kEsc});
-  EXPECT_DOUBLE_EQ(run.state.TotalK, 4.0);
-  EXPECT_EQ(run.state.PageSize, 23);
+  EXPECT_DOUBLE_EQ(run.State.TotalK, 4.0);
+  EXPECT_EQ(run.State.PageSize, 23);
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ std::string Counting(std::size_t size) {
 TEST(ByteReader, SameBytesWhateverTheBlockAndPieceSizes) {
   const std::string bytes = Counting(1000);
   struct Sizes {
-    std::size_t block;
-    std::size_t piece;
+    std::size_t Block;
+    std::size_t Piece;
   };
   for (const Sizes sizes : {Sizes{1, 1000}, Sizes{7, 3}, Sizes{16, 1000}, Sizes{64, 5}, Sizes{8192, 1000}, Sizes{8192, 1}}) {
-    SCOPED_TRACE(::testing::Message() << "block " << sizes.block << " piece " << sizes.piece);
-    MemoryInputFile file(bytes, sizes.piece);
-    ByteReader reader(file, sizes.block);
+    SCOPED_TRACE(::testing::Message() << "block " << sizes.Block << " piece " << sizes.Piece);
+    MemoryInputFile file(bytes, sizes.Piece);
+    ByteReader reader(file, sizes.Block);
     EXPECT_EQ(reader.ReadByte(), 0);
     EXPECT_EQ(reader.ReadWord(), 1 + 2 * 256);
     reader.Skip(0);

@@ -74,9 +74,9 @@ TEST(CatalogueReportTest, SheetsOf66LinesWith56CatalogueLinesAndARuleOnlyUnderFu
 TEST(CatalogueReportTest, SummaryLineCountsLinesAndRoundsTheTotalHalfUp) {
   const std::string front = "LAST UPDATED:  03-05-91" + std::string(34, ' ');
   const struct {
-    int count;
-    double total_k;
-    std::string tail;
+    int Count;
+    double TotalK;
+    std::string Tail;
   } cases[] = {
       {0, 0.0, "FILES:   0 BYTES:    0K"},
       {3, 2.5, "FILES:   3 BYTES:    3K"},
@@ -88,12 +88,12 @@ TEST(CatalogueReportTest, SummaryLineCountsLinesAndRoundsTheTotalHalfUp) {
   };
   for (const auto& c : cases) {
     CatalogueListing state;
-    state.BrowseCount = c.count;
-    state.TotalK = c.total_k;
+    state.BrowseCount = c.Count;
+    state.TotalK = c.TotalK;
     state.ListDateText = "03-05-91";
     const std::string summary = FormatSummaryLine(state);
-    EXPECT_EQ(summary, front + c.tail);
-    if (c.count < 1000 && c.total_k < 9999.5) {
+    EXPECT_EQ(summary, front + c.Tail);
+    if (c.Count < 1000 && c.TotalK < 9999.5) {
       EXPECT_EQ(summary.size(), 80u);
     }
   }
@@ -113,46 +113,46 @@ TEST(CatalogueReportTest, LinesArePrintedAsLoadedUpTo80Characters) {
 }
 
 struct PrintRun {
-  PrintRun() : screen(backend) {
-    screen.Windows.InitWindows(14, 0);
-    for (int row = 0; row < 25; ++row) screen.Video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
-    before = screen.Console.Cells();
-    state = ParseListing(GeneratedListFile(60));
-    Printer.OnPrint = [this] { while_printing = backend.LastPresented(); };
+  PrintRun() : Screen(Backend) {
+    Screen.Windows.InitWindows(14, 0);
+    for (int row = 0; row < 25; ++row) Screen.Video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
+    Before = Screen.Console.Cells();
+    State = ParseListing(GeneratedListFile(60));
+    Printer.OnPrint = [this] { WhilePrinting = Backend.LastPresented(); };
   }
 
-  testing::ScreenTraceBackend backend;
-  Screen screen;
-  CellGrid before;
-  CellGrid while_printing;
-  CatalogueListing state;
+  testing::ScreenTraceBackend Backend;
+  kaldrex::Screen Screen;
+  CellGrid Before;
+  CellGrid WhilePrinting;
+  CatalogueListing State;
   testing::RecordingPrinter Printer;
 };
 
 TEST(CatalogueReportTest, PrintingSendsOneJobUnderTheNoticeAndGivesTheScreenBack) {
   PrintRun run;
-  PrintCatalogue(run.screen, run.state, run.Printer);
+  PrintCatalogue(run.Screen, run.State, run.Printer);
 
   ASSERT_EQ(run.Printer.Jobs.size(), 1u);
-  EXPECT_EQ(run.Printer.Jobs[0], FormatCatalogueReport(run.state));
+  EXPECT_EQ(run.Printer.Jobs[0], FormatCatalogueReport(run.State));
   // The window from column 24, row 6 to column 54, row 10 was showing while the job went out.
-  EXPECT_EQ(run.while_printing.RowText(6).substr(36, 7), " VORDA ");
-  EXPECT_EQ(run.while_printing.RowText(8).substr(25, 29), "   Now Printing Directory    ");
-  EXPECT_EQ(run.while_printing.RowText(11), run.before.RowText(11));
-  EXPECT_EQ(run.screen.Console.Cells(), run.before);
-  EXPECT_EQ(run.screen.Windows.Depth(), 0);
-  EXPECT_EQ(run.backend.KeyReads(), 0);
+  EXPECT_EQ(run.WhilePrinting.RowText(6).substr(36, 7), " VORDA ");
+  EXPECT_EQ(run.WhilePrinting.RowText(8).substr(25, 29), "   Now Printing Directory    ");
+  EXPECT_EQ(run.WhilePrinting.RowText(11), run.Before.RowText(11));
+  EXPECT_EQ(run.Screen.Console.Cells(), run.Before);
+  EXPECT_EQ(run.Screen.Windows.Depth(), 0);
+  EXPECT_EQ(run.Backend.KeyReads(), 0);
 }
 
 TEST(CatalogueReportTest, PrinterFailureIsToldInANoticeAfterThePrintingWindowCloses) {
   PrintRun run;
   const std::string path = "/var/spool/reports/" + std::string(26, 'p');  // 45 characters
   run.Printer.Failure = "cannot write " + path + ": No space left on device";
-  run.backend.PushKey(' ');
-  PrintCatalogue(run.screen, run.state, run.Printer);
+  run.Backend.PushKey(' ');
+  PrintCatalogue(run.Screen, run.State, run.Printer);
 
-  ASSERT_EQ(run.backend.KeyScreens.size(), 1u);
-  const CellGrid& notice = run.backend.KeyScreens[0];
+  ASSERT_EQ(run.Backend.KeyScreens.size(), 1u);
+  const CellGrid& notice = run.Backend.KeyScreens[0];
   std::string shown;
   for (int row = 0; row < 25; ++row) shown += notice.RowText(row) + "\n";
   EXPECT_EQ(shown.find("VORDA"), std::string::npos) << "the printing window closed first";
@@ -161,8 +161,8 @@ TEST(CatalogueReportTest, PrinterFailureIsToldInANoticeAfterThePrintingWindowClo
   // The reason is too long for one line and is shown whole, over two.
   EXPECT_NE(shown.find("cannot write " + path + ":"), std::string::npos) << shown;
   EXPECT_NE(shown.find("No space left on device"), std::string::npos) << shown;
-  EXPECT_EQ(run.screen.Console.Cells(), run.before);
-  EXPECT_EQ(run.screen.Windows.Depth(), 0);
+  EXPECT_EQ(run.Screen.Console.Cells(), run.Before);
+  EXPECT_EQ(run.Screen.Windows.Depth(), 0);
 }
 
 }  // namespace

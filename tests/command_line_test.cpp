@@ -7,7 +7,7 @@ namespace {
 
 TEST(CommandLine, UnderstandsEachForm) {
   struct Case {
-    std::vector<std::string_view> arguments;
+    std::vector<std::string_view> Arguments;
     ProgramMode Mode;
     std::optional<std::string> Directory;
     std::optional<std::string> Printer;
@@ -27,7 +27,7 @@ TEST(CommandLine, UnderstandsEachForm) {
       {{"--version"}, ProgramMode::kVersion, std::nullopt, std::nullopt, false},
   };
   for (const Case& c : cases) {
-    const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+    const ParsedCommandLine parsed = ParseCommandLine(c.Arguments);
     ASSERT_TRUE(parsed.Parsed) << parsed.Error;
     EXPECT_EQ(parsed.Parsed->Mode, c.Mode);
     EXPECT_EQ(parsed.Parsed->Directory, c.Directory);

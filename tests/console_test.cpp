@@ -10,7 +10,7 @@ using testing::HeadlessScreen;
 
 TEST(Console, OutputWrapsAtTheWindowEdgeAndKeepsItsAttribute) {
   HeadlessScreen h;
-  Console& console = h.screen.Console;
+  Console& console = h.Screen.Console;
   console.SetForeground(14);
   console.SetBackground(1 + 8);  // only the low three bits of the background count
   console.SetTextWindow(11, 6, 15, 8);
@@ -25,9 +25,9 @@ TEST(Console, OutputWrapsAtTheWindowEdgeAndKeepsItsAttribute) {
 
 TEST(Console, LineEndsScrollInsideTheWindowOnly) {
   HeadlessScreen h;
-  Console& console = h.screen.Console;
-  h.screen.Video.PutString(0, 4, 7, std::string(80, '#'));  // the row above the window
-  h.screen.Video.PutString(0, 8, 7, std::string(80, '#'));  // the row below it
+  Console& console = h.Screen.Console;
+  h.Screen.Video.PutString(0, 4, 7, std::string(80, '#'));  // the row above the window
+  h.Screen.Video.PutString(0, 8, 7, std::string(80, '#'));  // the row below it
   console.SetTextWindow(3, 6, 10, 8);
   console.SetBackground(2);
   console.WriteLine("one");
@@ -45,7 +45,7 @@ TEST(Console, LineEndsScrollInsideTheWindowOnly) {
 
 TEST(Console, CarriageReturnLineFeedBackspaceAndBell) {
   HeadlessScreen h;
-  Console& console = h.screen.Console;
+  Console& console = h.Screen.Console;
   console.Write("abc\rX");
   EXPECT_EQ(h.Text(0, 0, 3), "Xbc");
   console.Write("\nY");
@@ -56,8 +56,8 @@ TEST(Console, CarriageReturnLineFeedBackspaceAndBell) {
   console.Write("12\b3");
   EXPECT_EQ(h.Text(1, 2, 2), "13");
   console.Write("\a");
-  ASSERT_EQ(h.backend.Tones().size(), 1u);
-  EXPECT_EQ(h.backend.Tones()[0].FrequencyHz, -1);
+  ASSERT_EQ(h.Backend.Tones().size(), 1u);
+  EXPECT_EQ(h.Backend.Tones()[0].FrequencyHz, -1);
   console.Write(std::string("\x01\x1b", 2));  // other control bytes are glyphs
   EXPECT_EQ(h.At(3, 2).Character, 0x01);
   EXPECT_EQ(h.At(4, 2).Character, 0x1b);
@@ -65,7 +65,7 @@ TEST(Console, CarriageReturnLineFeedBackspaceAndBell) {
 
 TEST(Console, WindowAndCursorCallsOutsideTheLimitsChangeNothing) {
   HeadlessScreen h;
-  Console& console = h.screen.Console;
+  Console& console = h.Screen.Console;
   console.SetTextWindow(5, 5, 20, 10);
   console.MoveCursor(3, 4);
   for (auto [x1, y1, x2, y2] : {std::array{21, 5, 20, 10}, {5, 11, 20, 10}, {0, 5, 20, 10}, {5, 5, 81, 10}, {5, 5, 20, 26}}) {
@@ -84,8 +84,8 @@ TEST(Console, WindowAndCursorCallsOutsideTheLimitsChangeNothing) {
 
 TEST(Console, ClearTextWindowFillsWithBlanksInTheCurrentColours) {
   HeadlessScreen h;
-  Console& console = h.screen.Console;
-  h.screen.Video.PutString(0, 0, 7, std::string(80 * 25, 'x'));
+  Console& console = h.Screen.Console;
+  h.Screen.Video.PutString(0, 0, 7, std::string(80 * 25, 'x'));
   console.SetTextWindow(2, 2, 4, 3);
   console.SetForeground(14);
   console.MoveCursor(2, 2);
@@ -100,10 +100,10 @@ TEST(Console, ClearTextWindowFillsWithBlanksInTheCurrentColours) {
 
 TEST(Console, ExtendedKeysArriveAsZeroThenScanCode) {
   HeadlessScreen h;
-  h.backend.PushKey('a');
-  h.backend.PushExtended(scan::kPageUp);
-  h.backend.PushKey(27);
-  Console& console = h.screen.Console;
+  h.Backend.PushKey('a');
+  h.Backend.PushExtended(scan::kPageUp);
+  h.Backend.PushKey(27);
+  Console& console = h.Screen.Console;
   EXPECT_EQ(console.WaitKey(), 'a');
   EXPECT_EQ(console.WaitKey(), 0);
   EXPECT_EQ(console.WaitKey(), 73);
@@ -113,25 +113,25 @@ TEST(Console, ExtendedKeysArriveAsZeroThenScanCode) {
 
 TEST(Console, CtrlCWritesCaretCAndEndsTheRun) {
   HeadlessScreen h;
-  h.backend.PushKey(kCtrlC);
-  h.screen.Console.MoveCursor(5, 3);
+  h.Backend.PushKey(kCtrlC);
+  h.Screen.Console.MoveCursor(5, 3);
   try {
-    h.screen.Console.WaitKey();
+    h.Screen.Console.WaitKey();
     FAIL() << "Ctrl-C did not end the run";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.Status, kExitStatusBreak);
   }
   EXPECT_EQ(h.Text(4, 2, 2), "^C");
-  EXPECT_EQ(h.screen.Console.CursorRow(), 4);
-  EXPECT_EQ(h.screen.Console.CursorColumn(), 1);
+  EXPECT_EQ(h.Screen.Console.CursorRow(), 4);
+  EXPECT_EQ(h.Screen.Console.CursorColumn(), 1);
 }
 
 TEST(Console, PausesCostVirtualTimeAndShowTheScreen) {
   HeadlessScreen h;
-  h.screen.Console.Write("hello");
-  h.screen.Console.Pause(500);
-  EXPECT_EQ(h.backend.NowMs(), 500);
-  EXPECT_EQ(h.backend.LastPresented().RowText(0).substr(0, 5), "hello");
+  h.Screen.Console.Write("hello");
+  h.Screen.Console.Pause(500);
+  EXPECT_EQ(h.Backend.NowMs(), 500);
+  EXPECT_EQ(h.Backend.LastPresented().RowText(0).substr(0, 5), "hello");
 }
 
 TEST(RuntimeErrorReport, FormatsCodeAndPlace) {
@@ -142,10 +142,10 @@ TEST(RuntimeErrorReport, FormatsCodeAndPlace) {
 
 TEST(RuntimeErrorReport, RestoresTheDeviceAndWritesBelowTheScreen) {
   HeadlessScreen h;
-  const int status = ReportRuntimeError(RuntimeError{100, kSiteWorksheetRead, "Worksheet: X.WK1"}, &h.backend);
+  const int status = ReportRuntimeError(RuntimeError{100, kSiteWorksheetRead, "Worksheet: X.WK1"}, &h.Backend);
   EXPECT_EQ(status, 100);
-  EXPECT_TRUE(h.backend.Restored());
-  EXPECT_EQ(h.backend.LinesAfterScreen(), (std::vector<std::string>{"Runtime error 100 at 0002:0002.", "Worksheet: X.WK1"}));
+  EXPECT_TRUE(h.Backend.Restored());
+  EXPECT_EQ(h.Backend.LinesAfterScreen(), (std::vector<std::string>{"Runtime error 100 at 0002:0002.", "Worksheet: X.WK1"}));
 }
 
 }  // namespace

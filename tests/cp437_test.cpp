@@ -11,8 +11,8 @@ namespace {
 TEST(Cp437, AnchorGlyphsAndTheirAsciiStandIns) {
   struct Anchor {
     std::uint8_t Code;
-    char32_t glyph;
-    char ascii;
+    char32_t Glyph;
+    char Ascii;
   };
   const Anchor anchors[] = {
       {0x00, U' ', ' '},  {0x01, U'☺', 'o'}, {0x18, U'↑', '^'}, {0x19, U'↓', 'v'}, {0x1A, U'→', '>'},
@@ -24,8 +24,8 @@ TEST(Cp437, AnchorGlyphsAndTheirAsciiStandIns) {
   };
   for (const Anchor& a : anchors) {
     SCOPED_TRACE(static_cast<int>(a.Code));
-    EXPECT_EQ(Cp437ToUnicode(a.Code), a.glyph);
-    EXPECT_EQ(Cp437ToAscii(a.Code), a.ascii);
+    EXPECT_EQ(Cp437ToUnicode(a.Code), a.Glyph);
+    EXPECT_EQ(Cp437ToAscii(a.Code), a.Ascii);
   }
 }
 

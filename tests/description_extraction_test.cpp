@@ -88,9 +88,9 @@ std::string BodyHidingALabel(std::size_t size) {
 TEST(DescriptionExtraction, TakesTheFirstCountingLabel) {
   const std::string sixty(60, 'x');
   struct Case {
-    const char* what;
+    const char* What;
     std::string Bytes;
-    std::string description;
+    std::string Description;
   };
   const std::vector<Case> cases = {
       {"apostrophe label", WorksheetBuilder().Beginning().Label("Budget 1991").End().Bytes(), "Budget 1991"},
@@ -136,7 +136,7 @@ TEST(DescriptionExtraction, TakesTheFirstCountingLabel) {
            .Bytes(),
        "Right"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DescriptionOf(c.Bytes), c.description) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DescriptionOf(c.Bytes), c.Description) << c.What;
 }
 
 // The text is cut at 50 characters but read on to its NUL, and the reader
@@ -243,8 +243,8 @@ TEST(DescriptionExtraction, RealWorksheets) {
   const std::filesystem::path root = KALDREX_REAL_FIXTURES;
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no real worksheets at " << root;
   struct Case {
-    const char* file;
-    const char* description;
+    const char* File;
+    const char* Description;
   };
   const std::vector<Case> cases = {
       // 0x3A7: length 13, format 80, prefix ', "OBSERV".
@@ -278,10 +278,10 @@ TEST(DescriptionExtraction, RealWorksheets) {
       {"water-schedule/OM.WK1", "UFact"},
   };
   std::vector<WorksheetEntry> table;
-  for (const Case& c : cases) table.push_back(NewEntry("REAL.WK1", FixturePath(root, c.file).string()));
+  for (const Case& c : cases) table.push_back(NewEntry("REAL.WK1", FixturePath(root, c.File).string()));
   PosixFileService files;
   ASSERT_EQ(ExtractDescriptions(files, table), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(table[i].Description, cases[i].description) << cases[i].file;
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(table[i].Description, cases[i].Description) << cases[i].File;
 }
 
 }  // namespace

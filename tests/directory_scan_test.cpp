@@ -65,9 +65,9 @@ std::map<std::string, WorksheetEntry> ByRealName(const std::vector<WorksheetEntr
 
 TEST(NamePattern, MatchesPartByPartIgnoringCase) {
   struct Case {
-    const char* pattern;
+    const char* Pattern;
     const char* Name;
-    bool matches;
+    bool Matches;
   };
   const Case cases[] = {
       {"*.Wk1", "BUDGET.WK1", true},   {"*.Wk1", "budget.wk1", true},   {"*.Wk1", "Long name.wK1", true},
@@ -77,7 +77,7 @@ TEST(NamePattern, MatchesPartByPartIgnoringCase) {
       {"?.WK1", "ab.wk1", false},      {"A?.WK1", "a.wk1", true},       {"*.*", "noext", true},
       {"*", "noext", true},            {"*", "a.b", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(MatchesNamePattern(c.pattern, c.Name), c.matches) << c.pattern << " " << c.Name;
+  for (const Case& c : cases) EXPECT_EQ(MatchesNamePattern(c.Pattern, c.Name), c.Matches) << c.Pattern << " " << c.Name;
 }
 
 class ScanInTempDir : public ::testing::Test {
@@ -175,19 +175,19 @@ TEST_F(ScanInTempDir, ListsRegularWorksheetsOnly) {
 
 TEST_F(ScanInTempDir, DatesAreTheLocalDayOfTheLastChange) {
   struct Case {
-    const char* file;
+    const char* File;
     int Year, Month, Day;
-    const char* text;
+    const char* Text;
   };
   const Case cases[] = {
       {"A.WK1", 1991, 3, 5, "03-05-91"},   {"B.WK1", 2004, 2, 7, "02-07-04"},  {"C.WK1", 2019, 11, 20, "11-20-19"},
       {"D.WK1", 1989, 12, 25, "12-25-89"}, {"E.WK1", 2000, 1, 1, "01-01-00"},  {"F.WK1", 1970, 1, 2, "01-02-70"},
   };
-  for (const Case& c : cases) SetModifiedDay(dir.WriteFile(c.file, "x"), c.Year, c.Month, c.Day);
+  for (const Case& c : cases) SetModifiedDay(dir.WriteFile(c.File, "x"), c.Year, c.Month, c.Day);
   fs::create_symlink("A.WK1", dir / "LINKA.WK1");
   Scan();
   const auto found = ByRealName(table);
-  for (const Case& c : cases) EXPECT_EQ(found.at(c.file).Date, c.text) << c.file;
+  for (const Case& c : cases) EXPECT_EQ(found.at(c.File).Date, c.Text) << c.File;
   EXPECT_EQ(found.at("LINKA.WK1").Date, "03-05-91");
 }
 

@@ -11,9 +11,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct SplitCase {
-  const char* label;
+  const char* Label;
   std::string Bytes;
-  Lines expected;
+  Lines Expected;
 };
 
 TEST(SplitListLines, LineEndsAndEndOfFileMark) {
@@ -31,7 +31,7 @@ TEST(SplitListLines, LineEndsAndEndOfFileMark) {
       {"Ctrl-Z first", "\x1A" "a\r\n", {}},
       {"bytes above 0x7F and NUL kept", std::string("\xB3\0x", 3) + "\r\n", {std::string("\xB3\0x", 3)}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(SplitListLines(c.Bytes), c.expected) << c.label;
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitListLines(c.Bytes), c.Expected) << c.Label;
 }
 
 TEST(SplitListLines, KeepsTheFirstCharactersOfLongLines) {

@@ -69,7 +69,7 @@ TEST(ListFileFormat, WholeFileWithTrailerLines) {
 
 struct SizeCase {
   std::int64_t Size;
-  const char* column;
+  const char* Column;
 };
 
 TEST(ListFileSizes, ColumnFormAndReadBack) {
@@ -87,7 +87,7 @@ TEST(ListFileSizes, ColumnFormAndReadBack) {
   };
   for (const SizeCase& c : cases) {
     const std::string column = FormatSizeColumn(c.Size);
-    EXPECT_EQ(column, c.column) << c.Size;
+    EXPECT_EQ(column, c.Column) << c.Size;
     const std::int64_t back = ParseSizeColumn(std::string(70, ' ') + column);
     if (c.Size < 0) {
       EXPECT_EQ(back, 0);
@@ -104,8 +104,8 @@ TEST(ListFileSizes, ColumnFormAndReadBack) {
 TEST(ListFileSizes, ParseSizeColumnRules) {
   const std::string before(70, 'x');  // digits before column 71 must not count
   struct ParseCase {
-    std::string line;
-    std::int64_t expected;
+    std::string Line;
+    std::int64_t Expected;
   };
   const std::vector<ParseCase> cases = {
       {before + "   12345", 12345},
@@ -132,7 +132,7 @@ TEST(ListFileSizes, ParseSizeColumnRules) {
       {before + "   K12", 0},
       {before + "9999999T", 0},  // beyond int64
   };
-  for (const ParseCase& c : cases) EXPECT_EQ(ParseSizeColumn(c.line), c.expected) << '"' << c.line << '"';
+  for (const ParseCase& c : cases) EXPECT_EQ(ParseSizeColumn(c.Line), c.Expected) << '"' << c.Line << '"';
 }
 
 TEST(ListFileRead, RoundTripRebuildsNamesAndPadsDescriptions) {
@@ -180,9 +180,9 @@ TEST(ListFileRead, LineRules) {
   const std::string budget = FormatEntryLine(Entry("BUDGET", "Budget", "03-05-91", 12345));
   const std::string sales = FormatEntryLine(Entry("SALES", "Sales", "02-07-04", 99));
   struct ReadCase {
-    const char* label;
+    const char* Label;
     std::string Bytes;
-    std::vector<std::string> names;
+    std::vector<std::string> Names;
   };
   const std::vector<ReadCase> cases = {
       {"empty file", "", {}},
@@ -198,7 +198,7 @@ TEST(ListFileRead, LineRules) {
   for (const ReadCase& c : cases) {
     std::vector<std::string> names;
     for (const WorksheetEntry& entry : ParseListFile(c.Bytes)) names.push_back(entry.Name);
-    EXPECT_EQ(names, c.names) << c.label;
+    EXPECT_EQ(names, c.Names) << c.Label;
   }
 }
 

@@ -98,8 +98,8 @@ TEST_F(SpoolerPrinterTest, TheJobArrivesWholeOnTheSpoolersInputAndItsOutputStays
 
 TEST_F(SpoolerPrinterTest, AFailedJobGivesTheReason) {
   const struct {
-    std::string body;
-    std::string reason;
+    std::string Body;
+    std::string Reason;
   } cases[] = {
       {"cat > /dev/null\necho 'lp: Error - no default destination available.' >&2\nexit 1",
        "lp exited with status 1: lp: Error - no default destination available."},
@@ -108,11 +108,11 @@ TEST_F(SpoolerPrinterTest, AFailedJobGivesTheReason) {
       {"exit 0", "lp stopped reading the report before its end"},
   };
   for (const auto& c : cases) {
-    FakeSpooler(c.body);
+    FakeSpooler(c.Body);
     SpoolerPrinter printer;
     const PrintResult result = printer.Print(LargeJob());
-    EXPECT_TRUE(result.Error) << c.body;
-    EXPECT_EQ(result.Reason, c.reason) << c.body;
+    EXPECT_TRUE(result.Error) << c.Body;
+    EXPECT_EQ(result.Reason, c.Reason) << c.Body;
   }
 }
 

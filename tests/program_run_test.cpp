@@ -16,26 +16,26 @@ using testing::ProgramFixture;
 constexpr std::uint8_t kEsc = 27;
 const std::string kRule45(45, '\xC4');
 
-std::string DirText(const ProgramFixture& f) { return f.dir.path().string().substr(0, 40); }
+std::string DirText(const ProgramFixture& f) { return f.Dir.path().string().substr(0, 40); }
 
 TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
   ProgramFixture f;
   f.AddWorksheet("BUDGET.WK1", "Budget 1991");
   f.AddWorksheet("sales.wk1", "Sales plan");
-  f.backend.PushKeys("c");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c");
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
 
   // The splash: half a second, the brand line centred in its window.
-  ASSERT_FALSE(f.backend.pauses.empty());
-  const auto& splash = f.backend.pauses.front();
+  ASSERT_FALSE(f.Backend.pauses.empty());
+  const auto& splash = f.Backend.pauses.front();
   EXPECT_EQ(splash.LengthMs, 500);
-  EXPECT_EQ(ProgramFixture::Text(splash.cells, 35, 8, 9), " KALDREX ");
-  EXPECT_EQ(ProgramFixture::Text(splash.cells, 30, 10, 19), "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
+  EXPECT_EQ(ProgramFixture::Text(splash.Cells, 35, 8, 9), " KALDREX ");
+  EXPECT_EQ(ProgramFixture::Text(splash.Cells, 30, 10, 19), "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
 
   // The list-not-found prompt over the empty browse screen with its bars.
-  ASSERT_GE(f.backend.KeyScreens.size(), 2u);
-  const CellGrid& prompt = f.backend.KeyScreens[0];
+  ASSERT_GE(f.Backend.KeyScreens.size(), 2u);
+  const CellGrid& prompt = f.Backend.KeyScreens[0];
   EXPECT_EQ(ProgramFixture::Text(prompt, 0, 0, 4), "Dir:");
   EXPECT_EQ(ProgramFixture::Text(prompt, 6, 0, 10), std::string(10, ' '));  // no directory text yet
   EXPECT_EQ(ProgramFixture::Text(prompt, 49, 24, 31), "  (P)rint  (U)pdate  ESC = Quit");
@@ -49,7 +49,7 @@ TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
 
   // C: a complete update without the update-type question, then the new catalogue.
   EXPECT_EQ(f.ScreensShowing(22, 9, "Select Type of Update Desired....."), 0);
-  const CellGrid& browse = f.backend.KeyScreens[1];
+  const CellGrid& browse = f.Backend.KeyScreens[1];
   EXPECT_EQ(ProgramFixture::Text(browse, 1, 1, 20), "BUDGET   Budget 1991");
   EXPECT_EQ(ProgramFixture::Text(browse, 1, 2, 19), "SALES    Sales plan");
   EXPECT_EQ(ProgramFixture::Text(browse, 72, 0, 8), "12-22-26");
@@ -61,41 +61,41 @@ TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
 TEST(ProgramRun, EscAtTheFirstPromptEndsWithTheFarewellLineOnABlankScreen) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("xq");  // ignored
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("xq");  // ignored
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   EXPECT_FALSE(f.ListFileExists());
   const std::string farewell = "Thanks For Using KALDREX  **  The Kaldrex Team  Ely, MN";
   ASSERT_EQ(farewell.size(), 55u);
   EXPECT_EQ(f.Text(0, 0, 80), farewell + std::string(25, ' '));
-  for (int column = 0; column < 55; ++column) EXPECT_EQ(f.screen.Console.Cells().at(column, 0).Attribute, 14);
+  for (int column = 0; column < 55; ++column) EXPECT_EQ(f.Screen.Console.Cells().at(column, 0).Attribute, 14);
   for (int row = 1; row < 25; ++row) {
     EXPECT_EQ(f.Text(0, row, 80), std::string(80, ' ')) << row;
-    for (int column = 0; column < 80; ++column) ASSERT_EQ(f.screen.Console.Cells().at(column, row).Attribute, 7);
+    for (int column = 0; column < 80; ++column) ASSERT_EQ(f.Screen.Console.Cells().at(column, row).Attribute, 7);
   }
-  EXPECT_EQ(f.screen.Console.CursorRow(), 2);
-  EXPECT_EQ(f.screen.Console.CursorColumn(), 1);
-  EXPECT_FALSE(f.screen.Console.GetCursorShape().Hidden());
-  EXPECT_EQ(f.screen.Windows.Depth(), 0);
+  EXPECT_EQ(f.Screen.Console.CursorRow(), 2);
+  EXPECT_EQ(f.Screen.Console.CursorColumn(), 1);
+  EXPECT_FALSE(f.Screen.Console.GetCursorShape().Hidden());
+  EXPECT_EQ(f.Screen.Windows.Depth(), 0);
 }
 
 TEST(ProgramRun, UpdateAlwaysAsksTheTypeEvenRightAfterTheListWasBuilt) {
   ProgramFixture f;
   f.AddWorksheet("B.WK1", "b");
-  f.backend.PushKeys("c");                // build the first list: no question
-  f.backend.PushKeys("u");                // asks
-  f.backend.PushKey(kEsc);                // ignored by the update-type prompt
-  f.backend.PushExtended(scan::kPageUp);  // Page Up counts as I
-  f.backend.PushKeys("ui");               // asks again
-  f.backend.PushKeys("U");
-  f.backend.PushExtended(scan::kF9);      // F9 counts as C
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c");                // build the first list: no question
+  f.Backend.PushKeys("u");                // asks
+  f.Backend.PushKey(kEsc);                // ignored by the update-type prompt
+  f.Backend.PushExtended(scan::kPageUp);  // Page Up counts as I
+  f.Backend.PushKeys("ui");               // asks again
+  f.Backend.PushKeys("U");
+  f.Backend.PushExtended(scan::kF9);      // F9 counts as C
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
   // Key reads at the prompt: ESC and PgUp's 0, then i, then F9's 0 (a scan code
   // is the second half of a key already read).
   EXPECT_EQ(f.ScreensShowing(22, 9, "Select Type of Update Desired....."), 4);
-  const CellGrid& prompt = f.backend.KeyScreens[2];
+  const CellGrid& prompt = f.Backend.KeyScreens[2];
   EXPECT_EQ(ProgramFixture::Text(prompt, 36, 6, 7), " VORDA ");
   EXPECT_EQ(ProgramFixture::Text(prompt, 31, 11, 13), "(I)ncremental");
   EXPECT_EQ(ProgramFixture::Text(prompt, 31, 12, 10), "(C)omplete");
@@ -105,14 +105,14 @@ TEST(ProgramRun, IncrementalUpdateKeepsStoredDescriptionsAndCompleteRenewsThem) 
   ProgramFixture f;
   f.AddWorksheet("B.WK1", "Old B");
   f.AddWorksheet("C.WK1", "Old C");
-  f.backend.PushKeys("c" "ui" "uc");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c" "ui" "uc");
+  f.Backend.PushKey(kEsc);
   std::string after_incremental;
-  f.backend.before_read = [&](int reads) {
+  f.Backend.before_read = [&](int reads) {
     if (reads == 1) {  // between building the list and U: B edited, D new, C gone
       f.AddWorksheet("B.WK1", "New B");
       f.AddWorksheet("D.WK1", "New D");
-      std::filesystem::remove(f.dir / "C.WK1");
+      std::filesystem::remove(f.Dir / "C.WK1");
     }
     if (reads == 3) after_incremental = f.ListFile();
   };
@@ -123,28 +123,28 @@ TEST(ProgramRun, IncrementalUpdateKeepsStoredDescriptionsAndCompleteRenewsThem) 
   const std::string list = f.ListFile();
   EXPECT_NE(list.find("B        New B"), std::string::npos);
   EXPECT_NE(list.find("D        New D"), std::string::npos);
-  EXPECT_EQ(f.state.ScanTable.size(), 2u);
+  EXPECT_EQ(f.State.ScanTable.size(), 2u);
 }
 
 TEST(ProgramRun, NoWorksheetsPromptEndsTheRunAndLeavesTheListAsItWas) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c");
-  f.backend.PushKeys("ui");
-  f.backend.PushKeys("cu ");  // ignored by the no-worksheets prompt
-  f.backend.PushExtended(scan::kF9);
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c");
+  f.Backend.PushKeys("ui");
+  f.Backend.PushKeys("cu ");  // ignored by the no-worksheets prompt
+  f.Backend.PushExtended(scan::kF9);
+  f.Backend.PushKey(kEsc);
   std::string before;
-  f.backend.before_read = [&](int reads) {
+  f.Backend.before_read = [&](int reads) {
     if (reads == 1) {
       before = f.ListFile();
-      std::filesystem::remove(f.dir / "A.WK1");
+      std::filesystem::remove(f.Dir / "A.WK1");
     }
   };
   ASSERT_EQ(f.Run(), 0);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
   EXPECT_EQ(f.ListFile(), before);
-  const CellGrid& prompt = f.backend.KeyScreens[3];
+  const CellGrid& prompt = f.Backend.KeyScreens[3];
   EXPECT_EQ(ProgramFixture::Text(prompt, 13, 8, static_cast<int>(DirText(f).size())), DirText(f));
   EXPECT_EQ(ProgramFixture::Text(prompt, 13, 9, 52), std::string(52, '\xC4'));
   EXPECT_EQ(ProgramFixture::Text(prompt, 13, 10, 52), "ERROR - No Worksheet Files Found In Above Directory!");
@@ -156,10 +156,10 @@ TEST(ProgramRun, NoWorksheetsPromptEndsTheRunAndLeavesTheListAsItWas) {
 TEST(ProgramRun, UpdatingNoticeShowsOverABlankListArea) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c");
+  f.Backend.PushKey(kEsc);
   CellGrid during;
-  f.Files.on_replace = [&] { during = f.screen.Console.Cells(); };
+  f.Files.on_replace = [&] { during = f.Screen.Console.Cells(); };
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(ProgramFixture::Text(during, 24, 9, 29), "Updating Directory Now.......");
   EXPECT_EQ(ProgramFixture::Text(during, 35, 6, 9), " KALDREX ");
@@ -171,15 +171,15 @@ TEST(ProgramRun, UpdatingNoticeShowsOverABlankListArea) {
 TEST(ProgramRun, AHundredUpdatesKeepTheWindowStackBounded) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c");
-  for (int i = 0; i < 100; ++i) f.backend.PushKeys(i % 2 ? "ui" : "uc");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c");
+  for (int i = 0; i < 100; ++i) f.Backend.PushKeys(i % 2 ? "ui" : "uc");
+  f.Backend.PushKey(kEsc);
   int deepest = 0;
-  f.backend.before_read = [&](int) { deepest = std::max(deepest, f.screen.Windows.Depth()); };
+  f.Backend.before_read = [&](int) { deepest = std::max(deepest, f.Screen.Windows.Depth()); };
   ASSERT_EQ(f.Run(), 0);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
   EXPECT_LE(deepest, 2);  // the browse window and one prompt
-  EXPECT_EQ(f.backend.BeepCount(), 0);
+  EXPECT_EQ(f.Backend.BeepCount(), 0);
   EXPECT_EQ(f.Text(0, 0, 8), "Thanks F");
 }
 
@@ -187,27 +187,27 @@ TEST(ProgramRun, AListThatCannotBeWrittenIsReportedAndAskedForAgain) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
   f.Files.ReplaceError = std::make_error_code(std::errc::no_space_on_device);
-  f.backend.PushKeys("c");
-  f.backend.PushKeys("x");  // goes on from the notice
-  f.backend.PushKey(kEsc);  // at the list-not-found prompt again
+  f.Backend.PushKeys("c");
+  f.Backend.PushKeys("x");  // goes on from the notice
+  f.Backend.PushKey(kEsc);  // at the list-not-found prompt again
   ASSERT_EQ(f.Run(), 0);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
   EXPECT_FALSE(f.ListFileExists());
-  ASSERT_EQ(f.backend.KeyScreens.size(), 3u);
-  const CellGrid& notice = f.backend.KeyScreens[1];
+  ASSERT_EQ(f.Backend.KeyScreens.size(), 3u);
+  const CellGrid& notice = f.Backend.KeyScreens[1];
   bool reason_shown = false;
   for (int row = 0; row < 25; ++row) reason_shown |= notice.RowText(row).find("No space left on device") != std::string::npos;
   EXPECT_TRUE(reason_shown);
-  EXPECT_EQ(ProgramFixture::Text(f.backend.KeyScreens[2], 17, 11, 44), "Worksheet List Not Found in Above Directory!");
+  EXPECT_EQ(ProgramFixture::Text(f.Backend.KeyScreens[2], 17, 11, 44), "Worksheet List Not Found in Above Directory!");
 }
 
 TEST(ProgramRun, AFailedWriteLeavesThePreviousListWholeAndShown) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "first");
-  f.backend.PushKeys("c" "uc" "x");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c" "uc" "x");
+  f.Backend.PushKey(kEsc);
   std::string before;
-  f.backend.before_read = [&](int reads) {
+  f.Backend.before_read = [&](int reads) {
     if (reads == 1) {
       before = f.ListFile();
       f.AddWorksheet("A.WK1", "second");
@@ -216,33 +216,33 @@ TEST(ProgramRun, AFailedWriteLeavesThePreviousListWholeAndShown) {
   };
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.ListFile(), before);
-  EXPECT_EQ(ProgramFixture::Text(f.backend.KeyScreens.back(), 1, 1, 14), "A        first");
+  EXPECT_EQ(ProgramFixture::Text(f.Backend.KeyScreens.back(), 1, 1, 14), "A        first");
 }
 
 TEST(ProgramRun, AListThatCannotBeReadAfterTheUpdateIsReported) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c" "x");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c" "x");
+  f.Backend.PushKey(kEsc);
   f.Files.on_replace = [&] { f.Files.ReadError = std::make_error_code(std::errc::permission_denied); };
   ASSERT_EQ(f.Run(), 0);
-  ASSERT_EQ(f.backend.KeyScreens.size(), 3u);
+  ASSERT_EQ(f.Backend.KeyScreens.size(), 3u);
   bool reason_shown = false;
   for (int row = 0; row < 25; ++row)
-    reason_shown |= f.backend.KeyScreens[1].RowText(row).find("Permission denied") != std::string::npos;
+    reason_shown |= f.Backend.KeyScreens[1].RowText(row).find("Permission denied") != std::string::npos;
   EXPECT_TRUE(reason_shown);
-  EXPECT_EQ(ProgramFixture::Text(f.backend.KeyScreens[2], 26, 13, 28), "(C)reate List or ESC to Quit");
+  EXPECT_EQ(ProgramFixture::Text(f.Backend.KeyScreens[2], 26, 13, 28), "(C)reate List or ESC to Quit");
 }
 
 TEST(ProgramRun, AnUnreadableWorksheetEndsTheRunAndTheListStaysAsItWas) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c" "uc");
+  f.Backend.PushKeys("c" "uc");
   std::string before;
-  f.backend.before_read = [&](int reads) {
+  f.Backend.before_read = [&](int reads) {
     if (reads == 1) {
       before = f.ListFile();
-      f.dir.WriteFile("A.WK1", "");
+      f.Dir.WriteFile("A.WK1", "");
     }
   };
   try {
@@ -257,8 +257,8 @@ TEST(ProgramRun, AnUnreadableWorksheetEndsTheRunAndTheListStaysAsItWas) {
 TEST(ProgramRun, PrintSendsTheLoadedCatalogueToThePrinter) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c" "p");
-  f.backend.PushKey(kEsc);
+  f.Backend.PushKeys("c" "p");
+  f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   ASSERT_EQ(f.Printer.Jobs.size(), 1u);
   EXPECT_NE(f.Printer.Jobs[0].find(" A        a"), std::string::npos);

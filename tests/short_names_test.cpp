@@ -43,9 +43,9 @@ TEST(ShortNames, NamesThatFitAreUpperCased) {
 
 TEST(ShortNames, NamesThatDoNotFitGetAStableAlias) {
   struct Case {
-    std::string real;
-    std::string prefix;
-    std::string extension;
+    std::string Real;
+    std::string Prefix;
+    std::string Extension;
   };
   const std::vector<Case> cases = {
       {"quarterly.wk1", "QUART", ".WK1"},     // stem over 8
@@ -59,11 +59,11 @@ TEST(ShortNames, NamesThatDoNotFitGetAStableAlias) {
       {"name.longext", "NAME", ".LON"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(FitsShortName(c.real)) << c.real;
-    const std::string alias = AliasOf(c.real);
-    EXPECT_TRUE(IsAlias(alias, c.prefix, c.extension)) << c.real << " -> " << alias;
+    EXPECT_FALSE(FitsShortName(c.Real)) << c.Real;
+    const std::string alias = AliasOf(c.Real);
+    EXPECT_TRUE(IsAlias(alias, c.Prefix, c.Extension)) << c.Real << " -> " << alias;
     // The same among other names that do not collide with it.
-    EXPECT_EQ(Assign({"zeta.wk1", c.real, "other long name.wk1"})[c.real], alias) << c.real;
+    EXPECT_EQ(Assign({"zeta.wk1", c.Real, "other long name.wk1"})[c.Real], alias) << c.Real;
   }
 }
 

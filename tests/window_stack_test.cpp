@@ -11,19 +11,19 @@ using testing::HeadlessScreen;
 
 class WindowStackTest : public ::testing::Test {
  protected:
-  WindowStackTest() { h.screen.Windows.InitWindows(14, 0); }
-  Console& console() { return h.screen.Console; }
-  WindowStack& windows() { return h.screen.Windows; }
+  WindowStackTest() { h.Screen.Windows.InitWindows(14, 0); }
+  Console& console() { return h.Screen.Console; }
+  WindowStack& windows() { return h.Screen.Windows; }
   HeadlessScreen h;
 };
 
 TEST_F(WindowStackTest, CornersInReverseOrderOpenTheSameWindow) {
   HeadlessScreen other;
-  other.screen.Windows.InitWindows(14, 0);
+  other.Screen.Windows.InitWindows(14, 0);
   windows().OpenWindow(20, 7, 60, 17, 14, 0, 2);
-  other.screen.Windows.OpenWindow(60, 17, 20, 7, 14, 0, 2);
-  EXPECT_EQ(h.screen.Console.Cells(), other.screen.Console.Cells());
-  EXPECT_EQ(console().Window(), other.screen.Console.Window());
+  other.Screen.Windows.OpenWindow(60, 17, 20, 7, 14, 0, 2);
+  EXPECT_EQ(h.Screen.Console.Cells(), other.Screen.Console.Cells());
+  EXPECT_EQ(console().Window(), other.Screen.Console.Window());
 }
 
 TEST_F(WindowStackTest, FramedWindowDrawsItsStyleAndTextWindowIsTheInside) {
@@ -39,7 +39,7 @@ TEST_F(WindowStackTest, FramedWindowDrawsItsStyleAndTextWindowIsTheInside) {
 }
 
 TEST_F(WindowStackTest, FramelessWindowIsBlankAndItsTextWindowIsTheWholeArea) {
-  h.screen.Video.PutString(0, 1, 7, std::string(80, '#'));
+  h.Screen.Video.PutString(0, 1, 7, std::string(80, '#'));
   windows().OpenWindow(1, 2, 80, 24, 14, 0, 0);
   EXPECT_EQ(h.Row(1), std::string(80, ' '));
   EXPECT_EQ(console().Window(), (TextWindow{1, 2, 80, 24}));
@@ -50,8 +50,8 @@ TEST_F(WindowStackTest, FramelessWindowIsBlankAndItsTextWindowIsTheWholeArea) {
 TEST_F(WindowStackTest, StylesFiveAndSixAreFilledInAtInit) {
   for (int style : {5, 6}) {
     HeadlessScreen other;
-    other.screen.Windows.InitWindows(14, 0);
-    other.screen.Windows.OpenWindow(1, 1, 5, 4, 14, 0, style);
+    other.Screen.Windows.InitWindows(14, 0);
+    other.Screen.Windows.OpenWindow(1, 1, 5, 4, 14, 0, style);
     const char expected = style == 5 ? '\x08' : '\x0A';
     for (int row = 0; row < 4; ++row) {
       const std::string line = other.Text(0, row, 5);
@@ -60,11 +60,11 @@ TEST_F(WindowStackTest, StylesFiveAndSixAreFilledInAtInit) {
     }
   }
   HeadlessScreen uninitialised;
-  EXPECT_EQ(uninitialised.screen.Windows.FrameStyles()[4], (FrameStyle{' ', ' ', ' ', ' ', ' ', ' ', ' '}));
+  EXPECT_EQ(uninitialised.Screen.Windows.FrameStyles()[4], (FrameStyle{' ', ' ', ' ', ' ', ' ', ' ', ' '}));
 }
 
 TEST_F(WindowStackTest, CloseGivesBackScreenTextWindowCursorAndColours) {
-  h.screen.Video.PutString(0, 0, 0x1F, std::string(80 * 25, '.'));
+  h.Screen.Video.PutString(0, 0, 0x1F, std::string(80 * 25, '.'));
   windows().OpenWindow(1, 2, 80, 24, 14, 0, 0);
   console().MoveCursor(7, 5);
   const CellGrid before = console().Cells();
@@ -86,20 +86,20 @@ TEST_F(WindowStackTest, CloseGivesBackScreenTextWindowCursorAndColours) {
 TEST_F(WindowStackTest, TitleIsCentredWithTheExtraCellToTheLeft) {
   struct Case {
     int x1, x2;
-    std::string title;
-    int column;
+    std::string Title;
+    int Column;
   };
   // The prompt and notice windows of the program, and two plain examples.
   for (const Case& c : {Case{20, 60, " KALDREX ", 35}, Case{25, 56, "123456789", 36}, Case{20, 60, " VORDA ", 36},
                         Case{15, 65, " KALDREX ", 35}, Case{11, 69, " KALDREX ", 35}, Case{25, 55, " KALDREX ", 35},
                         Case{25, 55, " VORDA ", 36}}) {
     HeadlessScreen other;
-    other.screen.Windows.InitWindows(14, 0);
-    other.screen.Windows.OpenWindow(c.x1, 7, c.x2, 12, 14, 0, 4);
-    other.screen.Windows.WindowTitle(c.title);
-    EXPECT_EQ(other.Text(c.column, 6, static_cast<int>(c.title.size())), c.title) << c.x1 << "-" << c.x2;
-    EXPECT_EQ(other.At(c.column - 1, 6).Character, 0xDB);
-    EXPECT_EQ(other.At(c.column + static_cast<int>(c.title.size()), 6).Character, 0xDB);
+    other.Screen.Windows.InitWindows(14, 0);
+    other.Screen.Windows.OpenWindow(c.x1, 7, c.x2, 12, 14, 0, 4);
+    other.Screen.Windows.WindowTitle(c.Title);
+    EXPECT_EQ(other.Text(c.Column, 6, static_cast<int>(c.Title.size())), c.Title) << c.x1 << "-" << c.x2;
+    EXPECT_EQ(other.At(c.Column - 1, 6).Character, 0xDB);
+    EXPECT_EQ(other.At(c.Column + static_cast<int>(c.Title.size()), 6).Character, 0xDB);
   }
   // 25-56 with 9 characters: 11 frame cells to the left, 10 to the right.
   windows().OpenWindow(25, 7, 56, 12, 14, 0, 4);
@@ -117,7 +117,7 @@ TEST_F(WindowStackTest, ThirtyFirstWindowIsRefusedWithAMessageAndFourBeeps) {
   EXPECT_EQ(console().Window(), window_before);
   EXPECT_EQ(h.Text(30, 1, 17), "Too many Windows!");  // at the cursor inside the top window
   EXPECT_EQ(console().CursorRow(), 2);
-  EXPECT_EQ(h.backend.BeepCount(), 4);
+  EXPECT_EQ(h.Backend.BeepCount(), 4);
   CellGrid expected = before;
   for (int i = 0; i < 17; ++i) expected.at(30 + i, 1).Character = static_cast<std::uint8_t>("Too many Windows!"[i]);
   EXPECT_EQ(console().Cells(), expected);
@@ -128,27 +128,27 @@ TEST_F(WindowStackTest, ClosingWithNoWindowOpenIsRefused) {
   windows().CloseWindow();
   EXPECT_EQ(windows().Depth(), 0);
   EXPECT_EQ(h.Text(0, 2, 20), "No Window To Remove!");
-  EXPECT_EQ(h.backend.BeepCount(), 4);
+  EXPECT_EQ(h.Backend.BeepCount(), 4);
 }
 
 TEST(WindowStackBudget, AnOpenThatDoesNotFitTheSavedAreaStoreIsRefused) {
   // A 10x10 window saves 200 bytes and needs 200 / 16 + 1 = 13 units of 16 bytes.
   for (auto [budget, opens] : {std::pair{std::size_t{13 * 16}, true}, {std::size_t{13 * 16 - 1}, false}}) {
     HeadlessScreen h(false, budget);
-    h.screen.Windows.InitWindows(14, 0);
-    h.screen.Windows.OpenWindow(11, 11, 20, 20, 14, 0, 1);
-    EXPECT_EQ(h.screen.Windows.Depth(), opens ? 1 : 0) << budget;
+    h.Screen.Windows.InitWindows(14, 0);
+    h.Screen.Windows.OpenWindow(11, 11, 20, 20, 14, 0, 1);
+    EXPECT_EQ(h.Screen.Windows.Depth(), opens ? 1 : 0) << budget;
     EXPECT_EQ(h.Text(0, 0, 22) == "Not enough Heap space!", !opens) << budget;
-    EXPECT_EQ(h.backend.BeepCount(), opens ? 0 : 4);
+    EXPECT_EQ(h.Backend.BeepCount(), opens ? 0 : 4);
   }
 }
 
 TEST(WindowStackBudget, TheDefaultStoreHoldsThirtyFullScreenWindows) {
   HeadlessScreen h;
-  h.screen.Windows.InitWindows(14, 0);
-  for (int i = 0; i < WindowStack::kMaxWindows; ++i) h.screen.Windows.OpenWindow(1, 1, 80, 25, 14, 0, 0);
-  EXPECT_EQ(h.screen.Windows.Depth(), 30);
-  EXPECT_EQ(h.backend.BeepCount(), 0);
+  h.Screen.Windows.InitWindows(14, 0);
+  for (int i = 0; i < WindowStack::kMaxWindows; ++i) h.Screen.Windows.OpenWindow(1, 1, 80, 25, 14, 0, 0);
+  EXPECT_EQ(h.Screen.Windows.Depth(), 30);
+  EXPECT_EQ(h.Backend.BeepCount(), 0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using testing::WorksheetBuilder;
 
 TEST(WorksheetFailure, OpenErrorsMapToDosCodes) {
   struct Case {
-    std::errc cause;
+    std::errc Cause;
     int Code;
   };
   const std::vector<Case> cases = {
@@ -34,16 +34,16 @@ TEST(WorksheetFailure, OpenErrorsMapToDosCodes) {
       {std::errc::invalid_argument, 31},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DosErrorCode(std::make_error_code(c.cause)), c.Code) << std::make_error_code(c.cause).message();
+    EXPECT_EQ(DosErrorCode(std::make_error_code(c.Cause)), c.Code) << std::make_error_code(c.Cause).message();
     // The same reason as the system reports it.
-    EXPECT_EQ(DosErrorCode(std::error_code(static_cast<int>(c.cause), std::system_category())), c.Code);
+    EXPECT_EQ(DosErrorCode(std::error_code(static_cast<int>(c.Cause), std::system_category())), c.Code);
   }
 }
 
 TEST(WorksheetFailure, NamesAreShownWithoutControlBytes) {
   struct Case {
     std::string Name;
-    std::string shown;
+    std::string Shown;
   };
   const std::vector<Case> cases = {
       {"budget.wk1", "budget.wk1"},
@@ -61,7 +61,7 @@ TEST(WorksheetFailure, NamesAreShownWithoutControlBytes) {
       {"cut\xE2\x82", "cut\\xE2\\x82"},
       {"\x80", "\\x80"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PrintableName(c.Name), c.shown) << c.shown;
+  for (const Case& c : cases) EXPECT_EQ(PrintableName(c.Name), c.Shown) << c.Shown;
 }
 
 // Ends the process as the program's top level does after a run-time error.
@@ -88,13 +88,13 @@ enum class OnDisk { kFile, kDirectory, kNothing, kUnderAFile };
 
 TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
   struct Case {
-    const char* what;
+    const char* What;
     std::string Name;
-    OnDisk on_disk;
+    kaldrex::OnDisk OnDisk;
     std::string Bytes;
     int Code;
-    std::string report;
-    std::string shown_name;
+    std::string Report;
+    std::string ShownName;
   };
   const std::string past_end = "Runtime error 100 at 0002:0002.";
   const std::string not_found = "Runtime error 002 at 0002:0001.";
@@ -126,9 +126,9 @@ TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
        "bad\\x1B[31m\\xFF.wk1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     testing::TempDir directory;
-    switch (c.on_disk) {
+    switch (c.OnDisk) {
       case OnDisk::kFile: testing::WriteWorksheetFile(directory / c.Name, c.Bytes); break;
       case OnDisk::kDirectory: std::filesystem::create_directory(directory / c.Name); break;
       case OnDisk::kUnderAFile:
@@ -148,7 +148,7 @@ TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
       ExtractDescriptions(files, table);
     };
     EXPECT_EXIT(RunAsTheProgramWould(run), ::testing::ExitedWithCode(c.Code),
-                Exactly(c.report + "\nWorksheet: " + c.shown_name + "\n"));
+                Exactly(c.Report + "\nWorksheet: " + c.ShownName + "\n"));
   }
 }
 

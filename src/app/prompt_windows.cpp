@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ascii.h"
 #include "screen/popup_colours.h"
 
 namespace kaldrex {
@@ -30,7 +31,7 @@ void WriteRule(Console& console, int x, int y, int length) {
 
 int ReadPromptKey(Console& console) {
   const int key = console.WaitKey();
-  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+  return AsciiUpperCase(key);
 }
 
 void ShowSplash(Screen& screen) {

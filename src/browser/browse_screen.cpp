@@ -6,6 +6,7 @@
 #include "browser/catalogue_report.h"
 #include "browser/status_bar.h"
 #include "browser/version_window.h"
+#include "platform/ascii.h"
 #include "platform/console_backend.h"
 #include "screen/popup_colours.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 struct BrowseKey {
   int Code = 0;
-  bool extended = false;  // code is a scan code
+  bool Extended = false;  // code is a scan code
 };
 
 // Letters are taken in upper case; an extended key's scan code is left as it
@@ -23,11 +24,11 @@ struct BrowseKey {
 BrowseKey ReadBrowseKey(Console& console) {
   const int key = console.WaitKey();
   if (key == 0) return {console.WaitKey(), true};
-  return {key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key, false};
+  return {AsciiUpperCase(key), false};
 }
 
 bool IsMovementKey(const BrowseKey& key) {
-  return key.extended && (key.Code == scan::kUp || key.Code == scan::kDown || key.Code == scan::kPageUp ||
+  return key.Extended && (key.Code == scan::kUp || key.Code == scan::kDown || key.Code == scan::kPageUp ||
                           key.Code == scan::kPageDown);
 }
 
@@ -42,7 +43,7 @@ void ShowCatalogueLine(Screen& screen, const BrowseState& state, int row, int nu
 // Keys both views share. True when the key was one of them.
 bool HandleCommonKey(Screen& screen, Printer& printer, const BrowseState& state, const BrowseKey& key,
                      Command& command) {
-  if (key.extended) return false;
+  if (key.Extended) return false;
   switch (key.Code) {
     case kEscape:
       command = Command::kQuit;
@@ -67,7 +68,7 @@ Command RunOnePageView(Screen& screen, Printer& printer, BrowseState& state) {
   while (command == Command::kNone) {
     const BrowseKey key = ReadBrowseKey(screen.Console);
     if (HandleCommonKey(screen, printer, state, key, command)) continue;
-    if (!key.extended && key.Code == 'S') {
+    if (!key.Extended && key.Code == 'S') {
       screen.Video.Beep(1);
     } else if (IsMovementKey(key)) {
       screen.Video.Beep(2);
@@ -83,7 +84,7 @@ Command RunScrollingView(Screen& screen, Printer& printer, BrowseState& state) {
   DrawPage(screen, state, state.TopLine);
   while (command == Command::kNone) {
     const BrowseKey key = ReadBrowseKey(screen.Console);
-    if (HandleCommonKey(screen, printer, state, key, command) || !key.extended) continue;
+    if (HandleCommonKey(screen, printer, state, key, command) || !key.Extended) continue;
     int top = state.TopLine;
     switch (key.Code) {
       case scan::kDown:

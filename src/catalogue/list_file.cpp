@@ -20,7 +20,7 @@ constexpr std::int64_t kLargestPlainSize = 99'999'999;
 constexpr std::int64_t kLargestUnitCount = 9'999'999;
 
 struct SizeUnit {
-  char suffix;
+  char Suffix;
   std::int64_t Bytes;
 };
 constexpr std::array<SizeUnit, 4> kSizeUnits{{
@@ -62,7 +62,7 @@ std::int64_t ParseSizeColumn(std::string_view line) {
 
   std::int64_t unit = 1;
   for (const SizeUnit& candidate : kSizeUnits) {
-    if (field.back() == candidate.suffix) {
+    if (field.back() == candidate.Suffix) {
       unit = candidate.Bytes;
       field.remove_suffix(1);
       break;
@@ -91,7 +91,7 @@ void PutSizeColumn(char* field, std::int64_t size) {
                                           std::numeric_limits<std::int64_t>::max() / unit.Bytes);
       if (count <= kLargestUnitCount) {
         end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-        *end++ = unit.suffix;
+        *end++ = unit.Suffix;
         break;
       }
     }

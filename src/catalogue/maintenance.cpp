@@ -75,23 +75,23 @@ std::size_t CarryOver(Stored& stored, std::vector<WorksheetEntry>& scan, bool mo
 // What SortEntries orders by: the first eight bytes as one number (zeros after
 // a shorter name) decide most comparisons without touching the entries.
 struct SortKey {
-  std::uint64_t head;
-  std::uint32_t length;  // up to 9: 9 stands for any longer name
-  std::uint32_t position;
+  std::uint64_t Head;
+  std::uint32_t Length;  // up to 9: 9 stands for any longer name
+  std::uint32_t Position;
 };
 
 constexpr std::size_t kHeadBytes = 8;
 
 SortKey KeyOf(const std::string& name, std::size_t position) {
-  std::uint64_t head = 0;
+  std::uint64_t Head = 0;
   const std::size_t bytes = std::min(name.size(), kHeadBytes);
   for (std::size_t i = 0; i < bytes; ++i)
-    head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (kHeadBytes - 1 - i));
-  return {head, static_cast<std::uint32_t>(std::min(name.size(), kHeadBytes + 1)),
+    Head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (kHeadBytes - 1 - i));
+  return {Head, static_cast<std::uint32_t>(std::min(name.size(), kHeadBytes + 1)),
           static_cast<std::uint32_t>(position)};
 }
 
-// Orders keys of names up to eight bytes by head, then length, then position:
+// Orders keys of names up to eight bytes by Head, then Length, then position:
 // one counting pass per byte, the least significant first, each keeping the
 // order of the last, so keys made in position order keep it among equals. A
 // byte every key shares is skipped.
@@ -106,9 +106,9 @@ void RadixSort(std::vector<SortKey>& keys) {
     for (const SortKey& key : keys) sorted[start[digit_of(key)]++] = key;
     keys.swap(sorted);
   };
-  pass([](const SortKey& key) { return static_cast<std::uint8_t>(key.length); });
+  pass([](const SortKey& key) { return static_cast<std::uint8_t>(key.Length); });
   for (std::size_t byte = 0; byte < kHeadBytes; ++byte)
-    pass([byte](const SortKey& key) { return static_cast<std::uint8_t>(key.head >> (8 * byte)); });
+    pass([byte](const SortKey& key) { return static_cast<std::uint8_t>(key.Head >> (8 * byte)); });
 }
 
 }  // namespace
@@ -136,20 +136,20 @@ void SortEntries(std::vector<WorksheetEntry>& entries) {
   bool all_short = true;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     keys.push_back(KeyOf(entries[at].Name, at));
-    all_short = all_short && keys.back().length <= kHeadBytes;
+    all_short = all_short && keys.back().Length <= kHeadBytes;
   }
   if (all_short) {
     RadixSort(keys);  // the catalogue's names, up to eight bytes once stripped
   } else {
     std::sort(keys.begin(), keys.end(), [&entries](const SortKey& a, const SortKey& b) {
-      if (a.head != b.head) return a.head < b.head;
-      if (a.length <= kHeadBytes && b.length <= kHeadBytes) {
+      if (a.Head != b.Head) return a.Head < b.Head;
+      if (a.Length <= kHeadBytes && b.Length <= kHeadBytes) {
         // Equal heads of names this short differ at most in trailing zeros.
-        if (a.length != b.length) return a.length < b.length;
-      } else if (const int order = entries[a.position].Name.compare(entries[b.position].Name); order != 0) {
+        if (a.Length != b.Length) return a.Length < b.Length;
+      } else if (const int order = entries[a.Position].Name.compare(entries[b.Position].Name); order != 0) {
         return order < 0;
       }
-      return a.position < b.position;
+      return a.Position < b.Position;
     });
   }
   // keys[k].position is the position of the entry that belongs at k; each
@@ -158,20 +158,20 @@ void SortEntries(std::vector<WorksheetEntry>& entries) {
   // so the next one (and its key) is asked for early: its cache misses
   // overlap the move at hand.
   for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].position == start) continue;
+    if (keys[start].Position == start) continue;
     WorksheetEntry held = std::move(entries[start]);
     std::size_t at = start;
-    while (keys[at].position != start) {
-      const std::size_t from = keys[at].position;
-      const std::size_t next = keys[from].position;
+    while (keys[at].Position != start) {
+      const std::size_t from = keys[at].Position;
+      const std::size_t next = keys[from].Position;
       PrefetchEntry(entries[next]);
       __builtin_prefetch(&keys[next]);
       entries[at] = std::move(entries[from]);
-      keys[at].position = static_cast<std::uint32_t>(at);
+      keys[at].Position = static_cast<std::uint32_t>(at);
       at = from;
     }
     entries[at] = std::move(held);
-    keys[at].position = static_cast<std::uint32_t>(at);
+    keys[at].Position = static_cast<std::uint32_t>(at);
   }
 }
 

@@ -1,9 +1,10 @@
 #include "catalogue/name_pattern.h"
 
+#include "catalogue/name_parts.h"
+#include "platform/ascii.h"
+
 namespace kaldrex {
 namespace {
-
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool MatchesPart(std::string_view pattern, std::string_view part) {
   std::size_t at = 0;
@@ -13,31 +14,19 @@ bool MatchesPart(std::string_view pattern, std::string_view part) {
       if (at < part.size()) ++at;
       continue;
     }
-    if (at == part.size() || Folded(part[at]) != Folded(p)) return false;
+    if (at == part.size() || AsciiUpperCase(part[at]) != AsciiUpperCase(p)) return false;
     ++at;
   }
   return at == part.size();
 }
 
-struct Parts {
-  std::string_view stem;
-  std::string_view extension;
-  bool has_dot;
-};
-
-Parts Split(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {name, {}, false};
-  return {name.substr(0, dot), name.substr(dot + 1), true};
-}
-
 }  // namespace
 
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
-  const Parts wanted = Split(pattern);
-  const Parts given = Split(name);
-  if (!wanted.has_dot && given.has_dot) return false;
-  return MatchesPart(wanted.stem, given.stem) && MatchesPart(wanted.extension, given.extension);
+  const NameParts wanted = SplitName(pattern);
+  const NameParts given = SplitName(name);
+  if (!wanted.HasDot && given.HasDot) return false;
+  return MatchesPart(wanted.Stem, given.Stem) && MatchesPart(wanted.Extension, given.Extension);
 }
 
 }  // namespace kaldrex

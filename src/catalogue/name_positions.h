@@ -42,10 +42,10 @@ class NamePositions {
                                          const NameOf& name_of) {
     if ((Size_ + 1) * 2 > Slots_.size()) Grow();
     Slot& slot = Slots_[Locate(name, hash, name_of)];
-    if (slot.position != kNone) return {slot.position, false};
+    if (slot.Position != kNone) return {slot.Position, false};
     slot = {hash, position};
     ++Size_;
-    return {slot.position, true};
+    return {slot.Position, true};
   }
 
   // The position kept for name; kNone when it is not there.
@@ -55,7 +55,7 @@ class NamePositions {
   }
   template <class NameOf>
   std::uint32_t Find(std::string_view name, std::uint32_t hash, const NameOf& name_of) const {
-    return Slots_[Locate(name, hash, name_of)].position;
+    return Slots_[Locate(name, hash, name_of)].Position;
   }
 
   // For loops over many names, which otherwise wait on a cache miss at each:
@@ -63,24 +63,24 @@ class NamePositions {
   // tells the position found there, which is most often the name's own
   // (kNone, or another name's, otherwise).
   void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&Slots_[hash & (Slots_.size() - 1)]); }
-  std::uint32_t FirstPosition(std::uint32_t hash) const { return Slots_[hash & (Slots_.size() - 1)].position; }
+  std::uint32_t FirstPosition(std::uint32_t hash) const { return Slots_[hash & (Slots_.size() - 1)].Position; }
 
   // Distinct names inserted.
   std::size_t size() const { return Size_; }
 
  private:
   struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t position = kNone;
+    std::uint32_t Hash = 0;
+    std::uint32_t Position = kNone;
   };
 
   // The slot holding name, or the empty slot where it would go.
   template <class NameOf>
-  std::size_t Locate(std::string_view name, std::uint32_t hash, const NameOf& name_of) const {
+  std::size_t Locate(std::string_view name, std::uint32_t Hash, const NameOf& name_of) const {
     const std::size_t mask = Slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = Hash & mask;; at = (at + 1) & mask) {
       const Slot& slot = Slots_[at];
-      if (slot.position == kNone || (slot.hash == hash && name_of(slot.position) == name)) return at;
+      if (slot.Position == kNone || (slot.Hash == Hash && name_of(slot.Position) == name)) return at;
     }
   }
 
@@ -89,9 +89,9 @@ class NamePositions {
     old.swap(Slots_);
     const std::size_t mask = Slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.position == kNone) continue;
-      std::size_t at = slot.hash & mask;
-      while (Slots_[at].position != kNone) at = (at + 1) & mask;
+      if (slot.Position == kNone) continue;
+      std::size_t at = slot.Hash & mask;
+      while (Slots_[at].Position != kNone) at = (at + 1) & mask;
       Slots_[at] = slot;
     }
   }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "catalogue/name_parts.h"
 #include "catalogue/name_positions.h"
+#include "platform/ascii.h"
 
 namespace kaldrex {
 namespace {
@@ -22,19 +24,6 @@ bool IsNameCharacter(char c) {
          kSpecialNameCharacters.find(c) != std::string_view::npos;
 }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-struct NameParts {
-  std::string_view stem;
-  std::string_view extension;
-  bool has_dot = false;
-};
-
-NameParts SplitName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {name, {}, false};
-  return {name.substr(0, dot), name.substr(dot + 1), true};
-}
 
 bool AllNameCharacters(std::string_view text) { return std::all_of(text.begin(), text.end(), IsNameCharacter); }
 
@@ -44,7 +33,7 @@ std::string CleanPart(std::string_view part, std::size_t max_length) {
   for (const char c : part) {
     if (cleaned.size() == max_length) break;
     if (c == ' ' || c == '.') continue;
-    cleaned.push_back(IsNameCharacter(c) ? UpperCase(c) : '_');
+    cleaned.push_back(IsNameCharacter(c) ? AsciiUpperCase(c) : '_');
   }
   return cleaned;
 }
@@ -66,17 +55,17 @@ std::string HexDigits(std::uint64_t value, std::size_t digits) {
 }
 
 struct AliasSource {
-  std::size_t index;  // into the real names
-  std::string stem;   // cleaned, up to the longest prefix any alias takes
-  std::string extension_suffix;
-  std::uint64_t hash;
+  std::size_t Index;  // into the real names
+  std::string Stem;   // cleaned, up to the longest prefix any alias takes
+  std::string ExtensionSuffix;
+  std::uint64_t Hash;
 };
 
 std::string AliasAt(const AliasSource& source, std::size_t digits, std::uint64_t value) {
-  std::string alias = source.stem.substr(0, kStemLength - 1 - digits);
+  std::string alias = source.Stem.substr(0, kStemLength - 1 - digits);
   alias += '~';
   alias += HexDigits(value, digits);
-  alias += source.extension_suffix;
+  alias += source.ExtensionSuffix;
   return alias;
 }
 
@@ -86,15 +75,15 @@ std::uint64_t LowDigits(std::uint64_t value, std::size_t digits) { return value 
 
 std::string UpperCaseName(std::string_view name) {
   std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperCase);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return AsciiUpperCase(c); });
   return upper;
 }
 
 bool FitsShortName(std::string_view real_name) {
   const NameParts parts = SplitName(real_name);
-  if (parts.stem.empty() || parts.stem.size() > kStemLength || !AllNameCharacters(parts.stem)) return false;
-  if (!parts.has_dot) return true;
-  return !parts.extension.empty() && parts.extension.size() <= kExtensionLength && AllNameCharacters(parts.extension);
+  if (parts.Stem.empty() || parts.Stem.size() > kStemLength || !AllNameCharacters(parts.Stem)) return false;
+  if (!parts.HasDot) return true;
+  return !parts.Extension.empty() && parts.Extension.size() <= kExtensionLength && AllNameCharacters(parts.Extension);
 }
 
 namespace {
@@ -150,9 +139,9 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
   pending.reserve(alias_indexes.size());
   for (const std::size_t i : alias_indexes) {
     const NameParts parts = SplitName(real(i));
-    std::string extension = CleanPart(parts.extension, kExtensionLength);
+    std::string extension = CleanPart(parts.Extension, kExtensionLength);
     if (!extension.empty()) extension.insert(extension.begin(), '.');
-    pending.push_back({i, CleanPart(parts.stem, kStemLength - 1 - kFirstHashDigits), std::move(extension),
+    pending.push_back({i, CleanPart(parts.Stem, kStemLength - 1 - kFirstHashDigits), std::move(extension),
                        NameHash(real(i))});
   }
 
@@ -161,8 +150,8 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
   NamePositions taken(tilde_indexes.size() + pending.size());
   for (const std::size_t i : tilde_indexes) taken.Insert(name(i), static_cast<std::uint32_t>(i), name_at);
   const auto take = [&](const AliasSource& source, std::string alias) {
-    name(source.index) = std::move(alias);
-    taken.Insert(name(source.index), static_cast<std::uint32_t>(source.index), name_at);
+    name(source.Index) = std::move(alias);
+    taken.Insert(name(source.Index), static_cast<std::uint32_t>(source.Index), name_at);
   };
 
   // Every file wanting a contested alias moves on to a longer one, so who gets
@@ -175,7 +164,7 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
     first_wanting.clear();
     wanted.assign(pending.size(), 0);
     for (const AliasSource& source : pending)
-      candidates.push_back(AliasAt(source, digits, LowDigits(source.hash, digits)));
+      candidates.push_back(AliasAt(source, digits, LowDigits(source.Hash, digits)));
     {
       NamePositions by_alias(pending.size());
       const auto candidate_at = [&candidates](std::uint32_t at) -> std::string_view { return candidates[at]; };
@@ -200,10 +189,10 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
   }
 
   std::sort(pending.begin(), pending.end(), [&](const AliasSource& a, const AliasSource& b) {
-    return real(a.index) < real(b.index);
+    return real(a.Index) < real(b.Index);
   });
   for (const AliasSource& source : pending) {
-    std::uint64_t value = LowDigits(source.hash, kLastHashDigits);
+    std::uint64_t value = LowDigits(source.Hash, kLastHashDigits);
     std::string alias = AliasAt(source, kLastHashDigits, value);
     while (taken.Find(alias, name_at) != NamePositions::kNone) {
       value = LowDigits(value + 1, kLastHashDigits);

@@ -10,17 +10,17 @@ namespace kaldrex::testing {
 
 struct HeadlessScreen {
   explicit HeadlessScreen(bool monochrome = false, std::size_t budget = WindowStack::kDefaultSavedAreaBudget)
-      : backend(monochrome), screen(backend, budget) {}
+      : Backend(monochrome), Screen(Backend, budget) {}
 
   // count characters of row from column (0-based, absolute).
   std::string Text(int column, int row, int count) const {
-    return screen.Console.Cells().RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
+    return Screen.Console.Cells().RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
   }
-  std::string Row(int row) const { return screen.Console.Cells().RowText(row); }
-  const Cell& At(int column, int row) const { return screen.Console.Cells().at(column, row); }
+  std::string Row(int row) const { return Screen.Console.Cells().RowText(row); }
+  const Cell& At(int column, int row) const { return Screen.Console.Cells().at(column, row); }
 
-  HeadlessBackend backend;
-  Screen screen;
+  HeadlessBackend Backend;
+  kaldrex::Screen Screen;
 };
 
 }  // namespace kaldrex::testing

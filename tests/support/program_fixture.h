@@ -55,35 +55,35 @@ class FixedDateService : public DateService {
 };
 
 struct ProgramFixture {
-  explicit ProgramFixture(bool monochrome = false) : backend(monochrome), screen(backend) {}
+  explicit ProgramFixture(bool monochrome = false) : Backend(monochrome), Screen(Backend) {}
 
   // Runs the program in the temporary directory with the keys pushed so far.
   int Run() {
-    ScopedCurrentDirectory inside(dir.path());
-    state.StartDir = dir.path().parent_path().string();
-    return RunProgram(screen, services, state);
+    ScopedCurrentDirectory inside(Dir.path());
+    State.StartDir = Dir.path().parent_path().string();
+    return RunProgram(Screen, Services, State);
   }
 
   void AddWorksheet(std::string_view name, std::string_view label) const;
-  std::string ListFile() const { return dir.ReadFile("List123.Txt"); }
+  std::string ListFile() const { return Dir.ReadFile("List123.Txt"); }
   bool ListFileExists() const;
 
   static std::string Text(const CellGrid& cells, int column, int row, int count) {
     return cells.RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
   }
-  std::string Text(int column, int row, int count) const { return Text(screen.Console.Cells(), column, row, count); }
+  std::string Text(int column, int row, int count) const { return Text(Screen.Console.Cells(), column, row, count); }
   // The screens shown at key reads whose row holds text at column.
   int ScreensShowing(int column, int row, std::string_view text) const;
 
-  TempDir dir;
-  ScriptedBackend backend;
-  Screen screen;
+  TempDir Dir;
+  ScriptedBackend Backend;
+  kaldrex::Screen Screen;
   HookedFileService Files;
-  PosixDirectoryService directories;
+  PosixDirectoryService Directories;
   FixedDateService Dates;
   RecordingPrinter Printer;
-  Services services{Files, directories, Dates, Printer};
-  RunState state;
+  kaldrex::Services Services{Files, Directories, Dates, Printer};
+  RunState State;
 };
 
 }  // namespace kaldrex::testing

@@ -12,7 +12,7 @@ namespace kaldrex::testing {
 struct ShownPause {
   std::int64_t AtMs = 0;
   int LengthMs = 0;
-  CellGrid cells;
+  CellGrid Cells;
 };
 
 class ScreenTraceBackend : public HeadlessBackend {

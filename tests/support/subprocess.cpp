@@ -24,8 +24,8 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(126);
-    if (options.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+    if (options.FileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.FileSizeLimit), static_cast<rlim_t>(options.FileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     }

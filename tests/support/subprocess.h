@@ -14,7 +14,7 @@ struct ProcessResult {
 
 struct ProcessOptions {
   std::string Directory;         // working directory of the child; empty: ours
-  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
+  long FileSizeLimit = -1;     // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
 };
 
 // Runs the program binary with arguments; stdin is /dev/null.
