@@ -75,7 +75,7 @@ TEST(ProgramRun, EscAtTheFirstPromptEndsWithTheFarewellLineOnABlankScreen) {
   }
   EXPECT_EQ(f.Screen.Console.CursorRow(), 2);
   EXPECT_EQ(f.Screen.Console.CursorColumn(), 1);
-  EXPECT_FALSE(f.Screen.Console.GetCursorShape().Hidden());
+  EXPECT_FALSE(f.Screen.Console.CursorShapeNow().Hidden());
   EXPECT_EQ(f.Screen.Windows.Depth(), 0);
 }
 

@@ -51,9 +51,9 @@ TEST(Video, CursorShapeFollowsTheDisplayType) {
   for (bool mono : {true, false}) {
     HeadlessScreen h(mono);
     h.Screen.Video.HideCursor();
-    EXPECT_TRUE(h.Screen.Console.GetCursorShape().Hidden());
+    EXPECT_TRUE(h.Screen.Console.CursorShapeNow().Hidden());
     h.Screen.Video.RestoreCursor();
-    EXPECT_EQ(h.Screen.Console.GetCursorShape(), mono ? (CursorShape{11, 12}) : (CursorShape{6, 7}));
+    EXPECT_EQ(h.Screen.Console.CursorShapeNow(), mono ? (CursorShape{11, 12}) : (CursorShape{6, 7}));
   }
 }
 

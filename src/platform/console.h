@@ -55,8 +55,7 @@ class Console {
   CellGrid& Cells() { return Cells_; }
   const CellGrid& Cells() const { return Cells_; }
   void SetCursorShape(CursorShape shape) { CursorShape_ = shape; }
-  CursorShape GetCursorShape() const { return CursorShape_; }
-  ConsoleBackend& Backend() { return Backend_; }
+  CursorShape CursorShapeNow() const { return CursorShape_; }
   bool IsMonochrome() const { return Backend_.IsMonochrome(); }
 
   // Shows the screen now (done by every wait).

@@ -8,11 +8,7 @@ int HeadlessBackend::BeepCount() const {
   return static_cast<int>(std::count_if(Tones_.begin(), Tones_.end(), [](const ToneEvent& e) { return e.FrequencyHz == 880; }));
 }
 
-void HeadlessBackend::Present(const CellGrid& cells, int, int, CursorShape cursor) {
-  ++Presents_;
-  Cursor_ = cursor;
-  LastPresented_ = cells;
-}
+void HeadlessBackend::Present(const CellGrid& cells, int, int, CursorShape) { LastPresented_ = cells; }
 
 KeyPress HeadlessBackend::ReadKey() {
   if (Keys_.empty()) throw KeyScriptExhausted{};

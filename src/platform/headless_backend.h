@@ -36,17 +36,13 @@ class HeadlessBackend : public ConsoleBackend {
   void PushExtended(std::uint8_t scan_code) { Keys_.push_back({0, scan_code}); }
   std::size_t KeysLeft() const { return Keys_.size(); }
 
-  void SetMonochrome(bool monochrome) { Monochrome_ = monochrome; }
-
   std::int64_t NowMs() const { return NowMs_; }
   const std::vector<ToneEvent>& Tones() const { return Tones_; }
   // Number of 880 Hz tones started: one per two-tone beep.
   int BeepCount() const;
   const std::vector<std::string>& LinesAfterScreen() const { return AfterScreen_; }
-  int PresentCount() const { return Presents_; }
   int KeyReads() const { return KeyReads_; }
   bool Restored() const { return Restored_; }
-  CursorShape LastCursorShape() const { return Cursor_; }
   const CellGrid& LastPresented() const { return LastPresented_; }
 
   void Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) override;
@@ -65,10 +61,8 @@ class HeadlessBackend : public ConsoleBackend {
   std::int64_t NowMs_ = 0;
   std::vector<ToneEvent> Tones_;
   std::vector<std::string> AfterScreen_;
-  int Presents_ = 0;
   int KeyReads_ = 0;
   bool Restored_ = false;
-  CursorShape Cursor_;
   CellGrid LastPresented_;
 };
 

@@ -31,7 +31,6 @@ class Video {
   // count two-tone beeps: 880 Hz then 440 Hz, 60 ms each.
   void Beep(int count);
 
-  Console& GetConsole() { return Console_; }
 
  private:
   Console& Console_;

@@ -44,7 +44,6 @@ class WindowStack {
   void WindowTitle(std::string_view title);
 
   int Depth() const { return Depth_; }
-  const WindowRecord& Record(int index) const { return Records_[static_cast<std::size_t>(index)]; }
   FrameStyleTable& FrameStyles() { return FrameStyles_; }
   std::size_t SavedAreaBytesInUse() const { return BytesInUse_; }
 
