@@ -36,6 +36,6 @@ struct ListingRead {
 };
 
 // The listing of the list file in the current directory.
-ListingRead ReadListing(FileService& files);
+[[nodiscard]] ListingRead ReadListing(FileService& files);
 
 }  // namespace kaldrex

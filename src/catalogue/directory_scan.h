@@ -26,6 +26,6 @@ struct ScanResult {
 // pattern (see name_pattern.h); names beginning with a dot are hidden and left
 // out. Each entry gets its catalogue Name (see short_names.h), RealName, Date,
 // Size and IsNew = true; the order is the listing's.
-ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern);
+[[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern);
 
 }  // namespace kaldrex

@@ -56,7 +56,7 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
 
 // Replaces the list file in the current directory atomically; the previous
 // file stays whole when this fails.
-std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
+[[nodiscard]] std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
                               std::string_view catalogue_dir, std::string_view today_text);
 
 // The entries of list-file bytes: every line but the last two. Name is the
@@ -71,6 +71,6 @@ struct ListFileRead {
 };
 
 // The entries of the list file in the current directory.
-ListFileRead ReadListFile(FileService& files);
+[[nodiscard]] ListFileRead ReadListFile(FileService& files);
 
 }  // namespace kaldrex

@@ -37,13 +37,13 @@ struct DirectoryListing {
 class DirectoryService {
  public:
   virtual ~DirectoryService() = default;
-  virtual CurrentPath CurrentDirectory() = 0;
-  virtual std::error_code ChangeDirectory(const std::string& path) = 0;
+  [[nodiscard]] virtual CurrentPath CurrentDirectory() = 0;
+  [[nodiscard]] virtual std::error_code ChangeDirectory(const std::string& path) = 0;
   // The entries of directory path (relative to the current directory unless
   // absolute) whose names pass wanted, "." and ".." left out; only those are
   // looked at further. Entries that cannot be examined (a dangling symbolic
   // link, one removed meanwhile) are skipped. Order is the system's.
-  virtual DirectoryListing ListDirectory(const std::string& path,
+  [[nodiscard]] virtual DirectoryListing ListDirectory(const std::string& path,
                                          const std::function<bool(std::string_view)>& wanted) = 0;
 };
 

@@ -20,7 +20,7 @@ class InputFile {
  public:
   virtual ~InputFile() = default;
   // Reads up to size bytes into buffer.
-  virtual ReadResult Read(char* buffer, std::size_t size) = 0;
+  [[nodiscard]] virtual ReadResult Read(char* buffer, std::size_t size) = 0;
 };
 
 struct OpenedFile {
@@ -36,11 +36,11 @@ struct FileContents {
 class FileService {
  public:
   virtual ~FileService() = default;
-  virtual OpenedFile OpenForReading(const std::string& name) = 0;
-  virtual FileContents ReadWholeFile(const std::string& name) = 0;
+  [[nodiscard]] virtual OpenedFile OpenForReading(const std::string& name) = 0;
+  [[nodiscard]] virtual FileContents ReadWholeFile(const std::string& name) = 0;
   // Writes bytes to a temporary file beside name and renames it over name, so
   // a failure leaves the previous file whole.
-  virtual std::error_code ReplaceFile(const std::string& name, std::string_view bytes) = 0;
+  [[nodiscard]] virtual std::error_code ReplaceFile(const std::string& name, std::string_view bytes) = 0;
 };
 
 }  // namespace kaldrex

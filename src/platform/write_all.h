@@ -8,6 +8,6 @@
 namespace kaldrex {
 
 // Clear when every byte was written, else the error of the write that failed.
-std::error_code WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] std::error_code WriteAll(int fd, std::string_view bytes);
 
 }  // namespace kaldrex
