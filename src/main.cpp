@@ -1,11 +1,15 @@
 // kaldrex: the command line. Picks the mode, enters the directory, opens the
 // printer channel and the terminal, and turns the run's outcome into an exit status.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/batch_mode.h"
@@ -14,11 +18,12 @@
 #include "platform/file_printer.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
+#include "platform/printable_name.h"
 #include "platform/runtime_error.h"
 #include "platform/spooler_printer.h"
 #include "platform/system_date_service.h"
 #include "platform/terminal/terminal_backend.h"
-#include "platform/printable_name.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -28,6 +33,19 @@ constexpr int kExitInternal = 70;
 
 int Complain(std::string_view message, int status) {
   std::cerr << "kaldrex: " << message << "\n";
+  return status;
+}
+
+int UsageError(std::string_view problem) {
+  std::cerr << "kaldrex: " << problem << "\nTry 'kaldrex --help'.\n";
+  return kExitUsage;
+}
+
+// What a mode printed, written to standard output; a failed write turns
+// the mode's status into a failure.
+int PrintAndReturn(std::string_view text, int status) {
+  if (const std::error_code error = WriteAll(STDOUT_FILENO, text))
+    return Complain("cannot write to standard output: " + error.message(), kExitTrouble);
   return status;
 }
 
@@ -48,42 +66,40 @@ PrinterOpening OpenPrinter(const CommandLine& line, const std::string& start_dir
 int RunFullScreen(const CommandLine& line, Services services_without_printer, RunState& state) {
   PrinterOpening printer = OpenPrinter(line, state.StartDir);
   if (!printer.Channel) return Complain(printer.Problem, kExitTrouble);
-  std::string error;
-  std::unique_ptr<TerminalBackend> terminal = TerminalBackend::Open(error);
-  if (!terminal) return Complain(error, kExitTrouble);
+  TerminalOpening opening = TerminalBackend::Open();
+  if (!opening.Backend) return Complain(opening.Error, kExitTrouble);
+  TerminalBackend& terminal = *opening.Backend;
 
   Services services{services_without_printer.Files, services_without_printer.Directories,
                     services_without_printer.Dates, *printer.Channel};
-  auto screen = std::make_unique<Screen>(*terminal);
+  auto screen = std::make_unique<Screen>(terminal);
   try {
     const int status = RunProgram(*screen, services, state);
-    terminal->Restore();
+    terminal.Restore();
     return status;
   } catch (const RuntimeError& failure) {
     screen->Console.Present();  // the screen as the run left it stays above the report
-    return ReportRuntimeError(failure, terminal.get());
+    return ReportRuntimeError(failure, &terminal);
   } catch (const ProgramExit& exit) {
-    terminal->Restore();
+    terminal.Restore();
     return exit.Status;
   } catch (const std::exception& failure) {
     // Nothing else is expected here; still give the terminal back first.
-    terminal->Restore();
-    return Complain(PrintableName(failure.what()), kExitInternal);
+    terminal.Restore();
+    return Complain("internal error: " + PrintableName(failure.what()), kExitInternal);
+  } catch (...) {
+    terminal.Restore();
+    return Complain("internal error: an unexpected exception", kExitInternal);
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (!parsed.Parsed) {
-    std::cerr << "kaldrex: " << PrintableName(parsed.Error) << "\n" << UsageText();
-    return kExitUsage;
-  }
+  if (!parsed.Parsed) return UsageError(PrintableName(parsed.Error));
   const CommandLine& line = *parsed.Parsed;
-  if (line.Mode == ProgramMode::kHelp) return std::cout << UsageText() ? 0 : kExitTrouble;
-  if (line.Mode == ProgramMode::kVersion) return std::cout << VersionText() ? 0 : kExitTrouble;
+  if (line.Mode == ProgramMode::kHelp) return PrintAndReturn(UsageText(), 0);
+  if (line.Mode == ProgramMode::kVersion) return PrintAndReturn(VersionText(), 0);
 
   PosixFileService files;
   PosixDirectoryService directories;
@@ -104,16 +120,33 @@ int main(int argc, char** argv) {
       return Complain("cannot enter directory " + PrintableName(*line.Directory) + ": " + error.message(), kExitUsage);
   }
 
+  // The batch modes print into memory first, so that one checked write puts it out.
+  std::ostringstream out;
   switch (line.Mode) {
     case ProgramMode::kUpdate:
       try {
-        return RunBatchUpdate(services, *state, line.Complete, std::cout, std::cerr);
+        const int status = RunBatchUpdate(services, *state, line.Complete, out, std::cerr);
+        return PrintAndReturn(out.str(), status);
       } catch (const RuntimeError& failure) {
         return ReportRuntimeError(failure, nullptr);
       }
-    case ProgramMode::kReport:
-      return RunBatchReport(files, directories, std::cout, std::cerr);
+    case ProgramMode::kReport: {
+      const int status = RunBatchReport(files, directories, out, std::cerr);
+      return PrintAndReturn(out.str(), status);
+    }
     default:
       return RunFullScreen(line, services, *state);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& failure) {
+    return Complain("internal error: " + PrintableName(failure.what()), kExitInternal);
+  } catch (...) {
+    return Complain("internal error: an unexpected exception", kExitInternal);
   }
 }

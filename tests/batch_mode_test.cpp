@@ -116,6 +116,18 @@ TEST_F(BatchMode, FailuresHaveTheirStatusesAndLeaveTheListAlone) {
   EXPECT_EQ(f.ListFile(), stored);
 }
 
+TEST_F(BatchMode, AFailedWriteToStandardOutputIsReportedInEveryMode) {
+  ASSERT_EQ(Batch({"--update"}).Status, 0);
+  ProcessOptions full;
+  full.StandardOutput = "/dev/full";
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--help"}, {"--version"}, {"--update", f.Dir.path().string()}, {"--report", f.Dir.path().string()}}) {
+    const ProcessResult result = RunProgramBinary(arguments, full);
+    EXPECT_EQ(result.Status, 1) << arguments.front();
+    EXPECT_EQ(result.Err, "kaldrex: cannot write to standard output: No space left on device\n") << arguments.front();
+  }
+}
+
 TEST(BatchModeCommandLine, StatusesOfTheCommandLine) {
   testing::TempDir empty;
   const ProcessResult report = RunProgramBinary({"--report", empty.path().string()});
@@ -131,13 +143,21 @@ TEST(BatchModeCommandLine, StatusesOfTheCommandLine) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 
+  // A usage error: the problem and where to look, nothing else.
   const ProcessResult unknown = RunProgramBinary({"--frobnicate"});
   EXPECT_EQ(unknown.Status, 2);
-  EXPECT_NE(unknown.Err.find("Usage: kaldrex"), std::string::npos);
-  const ProcessResult help = RunProgramBinary({"--help"});
-  EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("Usage: kaldrex"), std::string::npos);
-  EXPECT_EQ(RunProgramBinary({"--version"}).Status, 0);
+  EXPECT_EQ(unknown.Err, "kaldrex: unknown option '--frobnicate'\nTry 'kaldrex --help'.\n");
+  EXPECT_EQ(unknown.Out, "");
+  for (const char* help_option : {"--help", "-h"}) {
+    const ProcessResult help = RunProgramBinary({help_option});
+    EXPECT_EQ(help.Status, 0) << help_option;
+    EXPECT_TRUE(help.Out.starts_with("Usage: kaldrex")) << help_option;
+  }
+  for (const char* version_option : {"--version", "-V"}) {
+    const ProcessResult version = RunProgramBinary({version_option});
+    EXPECT_EQ(version.Status, 0) << version_option;
+    EXPECT_EQ(version.Out.substr(0, version.Out.find('\n')), "kaldrex " KALDREX_VERSION) << version_option;
+  }
 
   // A directory name holding control bytes is never written out raw.
   const ProcessResult odd = RunProgramBinary({"\x1b]0;x\x07"});

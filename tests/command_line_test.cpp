@@ -18,13 +18,20 @@ TEST(CommandLine, UnderstandsEachForm) {
       {{"/tmp/sheets"}, ProgramMode::kScreen, "/tmp/sheets", std::nullopt, false},
       {{"--printer", "out.prn", "dir"}, ProgramMode::kScreen, "dir", "out.prn", false},
       {{"--printer=out.prn"}, ProgramMode::kScreen, std::nullopt, "out.prn", false},
+      {{"dir", "--printer", "out.prn"}, ProgramMode::kScreen, "dir", "out.prn", false},
+      {{"--print=out.prn"}, ProgramMode::kScreen, std::nullopt, "out.prn", false},
+      {{"--up", "--comp"}, ProgramMode::kUpdate, std::nullopt, std::nullopt, true},
       {{"--update", "dir"}, ProgramMode::kUpdate, "dir", std::nullopt, false},
       {{"--complete", "--update"}, ProgramMode::kUpdate, std::nullopt, std::nullopt, true},
       {{"--report", "dir"}, ProgramMode::kReport, "dir", std::nullopt, false},
       {{"--", "--odd name"}, ProgramMode::kScreen, "--odd name", std::nullopt, false},
+      {{"--update", "--", "-h"}, ProgramMode::kUpdate, "-h", std::nullopt, false},
       {{"-"}, ProgramMode::kScreen, "-", std::nullopt, false},
       {{"dir", "--help"}, ProgramMode::kHelp, "dir", std::nullopt, false},
       {{"--version"}, ProgramMode::kVersion, std::nullopt, std::nullopt, false},
+      {{"-h"}, ProgramMode::kHelp, std::nullopt, std::nullopt, false},
+      {{"-V", "dir"}, ProgramMode::kVersion, "dir", std::nullopt, false},
+      {{"-hV"}, ProgramMode::kHelp, std::nullopt, std::nullopt, false},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.Arguments);
@@ -36,16 +43,29 @@ TEST(CommandLine, UnderstandsEachForm) {
   }
 }
 
-TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
-  const std::vector<std::vector<std::string_view>> cases = {
-      {"--frobnicate"}, {"-x"},           {"--printer"},           {"--printer="},      {"a", "b"},
-      {"--complete"},   {"--update", "--report"}, {"--update", "--printer", "f"},
+TEST(CommandLine, RefusesWhatItDoesNotUnderstandNamingTheProblem) {
+  const std::pair<std::vector<std::string_view>, std::string> cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--frobnicate=3", "dir"}, "unknown option '--frobnicate=3'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-hx"}, "unknown option '-x'"},
+      {{"--help=now"}, "--help takes no value"},
+      {{"--frob", "--help"}, "unknown option '--frob'"},
+      {{"--printer"}, "--printer needs a file name"},
+      {{"--printer="}, "--printer needs a file name"},
+      {{"a", "b"}, "only one directory can be given"},
+      {{"--complete"}, "--complete goes with --update"},
+      {{"--update", "--report"}, "--update and --report cannot be used together"},
+      {{"--update", "--printer", "f"}, "--printer goes with the full-screen program only"},
   };
-  for (const auto& arguments : cases) {
+  for (const auto& [arguments, error] : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     EXPECT_FALSE(parsed.Parsed) << arguments.front();
-    EXPECT_FALSE(parsed.Error.empty());
+    EXPECT_EQ(parsed.Error, error) << arguments.front();
   }
+  // A refusal leaves nothing behind for the next parse.
+  ASSERT_TRUE(ParseCommandLine({"dir"}).Parsed);
+  EXPECT_EQ(ParseCommandLine({"dir"}).Parsed->Directory, "dir");
 }
 
 }  // namespace

@@ -1,45 +1,80 @@
 #include "app/command_line.h"
 
+#include <getopt.h>
+
 #include "platform/version.h"
 
 namespace kaldrex {
 
 namespace {
+
 ParsedCommandLine Fail(std::string error) { return {std::nullopt, std::move(error)}; }
+
+enum LongOnly : int { kPrinterOption = 256, kUpdateOption, kCompleteOption, kReportOption };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"printer", required_argument, nullptr, kPrinterOption},
+    {"update", no_argument, nullptr, kUpdateOption},
+    {"complete", no_argument, nullptr, kCompleteOption},
+    {"report", no_argument, nullptr, kReportOption},
+    {nullptr, 0, nullptr, 0},
+};
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  // getopt_long works on a mutable argv, which it reorders so that options
+  // may follow the directory.
+  std::vector<std::string> words{"kaldrex"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
   CommandLine line;
-  bool update = false, report = false, help = false, version = false, options_ended = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-    } else if (!options_ended && argument == "--help") {
-      help = true;
-    } else if (!options_ended && argument == "--version") {
-      version = true;
-    } else if (!options_ended && argument == "--update") {
-      update = true;
-    } else if (!options_ended && argument == "--complete") {
-      line.Complete = true;
-    } else if (!options_ended && argument == "--report") {
-      report = true;
-    } else if (!options_ended && (argument == "--printer" || argument.starts_with("--printer="))) {
-      if (argument == "--printer") {
-        if (i + 1 == arguments.size()) return Fail("--printer needs a file name");
-        line.PrinterFile = std::string(arguments[++i]);
-      } else {
-        line.PrinterFile = std::string(argument.substr(10));
+  bool update = false, report = false, help = false, version = false;
+  opterr = 0;  // the messages are made here
+  optind = 0;  // 0: a fresh scan, also after an earlier one
+  for (;;) {
+    const int option = getopt_long(argc, argv.data(), ":hV", kOptions, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      case kPrinterOption:
+        line.PrinterFile = optarg;
+        if (line.PrinterFile->empty()) return Fail("--printer needs a file name");
+        break;
+      case kUpdateOption:
+        update = true;
+        break;
+      case kCompleteOption:
+        line.Complete = true;
+        break;
+      case kReportOption:
+        report = true;
+        break;
+      case ':':  // only --printer takes an argument
+        return Fail("--printer needs a file name");
+      default: {
+        const std::string word = argv[static_cast<std::size_t>(optind - 1)];
+        if (!word.starts_with("--")) return Fail(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        // A known long option without an argument, given one.
+        if (optopt != 0) return Fail(word.substr(0, word.find('=')) + " takes no value");
+        return Fail("unknown option '" + word + "'");
       }
-      if (line.PrinterFile->empty()) return Fail("--printer needs a file name");
-    } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
-      return Fail("unknown option " + std::string(argument));
-    } else if (line.Directory) {
-      return Fail("only one directory can be given");
-    } else {
-      line.Directory = std::string(argument);
     }
+  }
+  for (int i = optind; i < argc; ++i) {
+    if (line.Directory) return Fail("only one directory can be given");
+    line.Directory = std::string(argv[static_cast<std::size_t>(i)]);
   }
   if (help) {
     line.Mode = ProgramMode::kHelp;
@@ -65,14 +100,16 @@ std::string UsageText() {
          "Keeps a catalogue of the worksheet files (*.WK1) of DIRECTORY (the current\n"
          "directory when none is given) in its file List123.Txt.\n"
          "\n"
-         "  --printer FILE  append printed reports to FILE instead of sending them to lp\n"
-         "  --update        update the catalogue without a screen (incremental)\n"
-         "  --complete      with --update: read every description afresh\n"
-         "  --report        write the printed report of the catalogue to standard output\n"
-         "  --help          show this text\n"
-         "  --version       show the version\n";
+         "      --printer=FILE  append printed reports to FILE instead of sending them to lp\n"
+         "      --update        update the catalogue without a screen (incremental)\n"
+         "      --complete      with --update: read every description afresh\n"
+         "      --report        write the printed report of the catalogue to standard output\n"
+         "  -h, --help          show this text\n"
+         "  -V, --version       show the version\n"
+         "\n"
+         "The full-screen program needs a terminal of at least 80x25.\n";
 }
 
-std::string VersionText() { return "KALDREX Version Number " + std::string(kVersionNumber) + "\n"; }
+std::string VersionText() { return "kaldrex " + std::string(kVersionNumber) + "\n"; }
 
 }  // namespace kaldrex

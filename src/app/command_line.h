@@ -3,7 +3,10 @@
 //   kaldrex [--printer FILE] [DIRECTORY]          the full-screen program
 //   kaldrex --update [--complete] [DIRECTORY]     one update, no screen
 //   kaldrex --report [DIRECTORY]                  the printed report on stdout
-//   kaldrex --help | --version
+//   kaldrex --help | --version                    (also -h, -V)
+// in the usual forms: options before or after the directory, --printer=FILE
+// beside --printer FILE, long options abbreviated, -- before a directory
+// that begins with a dash.
 
 #include <optional>
 #include <string>

@@ -18,6 +18,11 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
     ::dup2(out_pipe[1], 1);
+    if (!options.StandardOutput.empty()) {
+      const int out = ::open(options.StandardOutput.c_str(), O_WRONLY);
+      if (out < 0) ::_exit(126);
+      ::dup2(out, 1);
+    }
     ::dup2(err_pipe[1], 2);
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);

@@ -15,6 +15,7 @@ struct ProcessResult {
 struct ProcessOptions {
   std::string Directory;         // working directory of the child; empty: ours
   long FileSizeLimit = -1;     // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
+  std::string StandardOutput;    // a file the child's standard output goes to; empty: collected in Out
 };
 
 // Runs the program binary with arguments; stdin is /dev/null.

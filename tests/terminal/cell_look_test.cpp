@@ -13,9 +13,9 @@ TEST(CellLook, PcColoursTakeTheTerminalsOrder) {
 
 TEST(CellLook, BrightForegroundsAndTheBackground) {
   struct Case {
-    std::uint8_t attribute;
-    bool sixteen_colours;
-    CellLook look;
+    std::uint8_t Attribute;
+    bool SixteenColours;
+    CellLook Look;
   };
   const Case cases[] = {
       {14 + 16 * 1, true, {11, 4, false, false}},   // yellow on blue
@@ -25,7 +25,7 @@ TEST(CellLook, BrightForegroundsAndTheBackground) {
       {4 + 16 * 6, false, {1, 3, false, false}},    // red on brown
       {7 + 16 * 0 + 128, true, {7, 0, false, false}},  // the blink bit is ignored
   };
-  for (const Case& c : cases) EXPECT_EQ(ColourCellLook(c.attribute, c.sixteen_colours), c.look) << int{c.attribute};
+  for (const Case& c : cases) EXPECT_EQ(ColourCellLook(c.Attribute, c.SixteenColours), c.Look) << int{c.Attribute};
 }
 
 TEST(CellLook, MonochromeUsesReverseForABackgroundAndBoldForBrightness) {

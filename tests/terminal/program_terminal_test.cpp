@@ -4,11 +4,14 @@
 // and the terminal's modes afterwards.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
@@ -25,30 +28,29 @@ class ProgramOnTerminal : public ::testing::Test {
     if (!TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     for (int i = 0; i < 30; ++i) {
       const std::string name = "SHEET" + std::to_string(i) + ".WK1";
-      WriteWorksheetFile(dir / name, TypicalWorksheet("Sheet number " + std::to_string(i)));
+      WriteWorksheetFile(Dir_ / name, TypicalWorksheet("Sheet number " + std::to_string(i)));
     }
-    WriteWorksheetFile(dir / "budget.wk1", TypicalWorksheet("Budget 1991"));
+    WriteWorksheetFile(Dir_ / "budget.wk1", TypicalWorksheet("Budget 1991"));
   }
-  std::string ListFile() const { return dir.ReadFile("List123.Txt"); }
-  TmuxSession Start(int rows = 25) const {
-    PaneOptions options;
-    options.rows = rows;
-    options.working_directory = dir.path().string();
-    return TmuxSession(std::vector<std::string>{KALDREX_BINARY, dir.path().string()}, options);
+  std::string ListFile() const { return Dir_.ReadFile("List123.Txt"); }
+  TmuxSession Start(PaneOptions options = {}) const {
+    options.WorkingDirectory = Dir_.path().string();
+    return TmuxSession(std::vector<std::string>{KALDREX_BINARY, Dir_.path().string()}, options);
   }
   void ExpectModesBack(const TmuxSession& session) const {
     std::istringstream words(session.ModesAfterExit());
+    ASSERT_FALSE(words.str().empty()) << "no modes recorded";
     const std::vector<std::string> modes{std::istream_iterator<std::string>(words), {}};
     for (const char* mode : {"echo", "icanon", "isig"})
       EXPECT_NE(std::find(modes.begin(), modes.end(), mode), modes.end()) << mode << " is not back";
   }
 
-  TempDir dir;
+  TempDir Dir_;
 };
 
 TEST_F(ProgramOnTerminal, FirstRunBuildsBrowsesUpdatesAndQuits) {
   TmuxSession session = Start();
-  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitForText("Worksheet List Not Found in Above Directory!", seconds(10))) << session.Capture();
   CapturedScreen screen = session.CaptureScreen();
   EXPECT_EQ(RowText(screen, 6, 14, 3), "███");
@@ -58,18 +60,18 @@ TEST_F(ProgramOnTerminal, FirstRunBuildsBrowsesUpdatesAndQuits) {
   session.SendKeys({"c"});
   ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
   screen = session.CaptureScreen();
-  EXPECT_EQ(RowText(screen, 0, 0, 6 + static_cast<int>(dir.path().string().size())), "Dir:  " + dir.path().string());
+  EXPECT_EQ(RowText(screen, 0, 0, 6 + static_cast<int>(Dir_.path().string().size())), "Dir:  " + Dir_.path().string());
   EXPECT_EQ(RowText(screen, 24, 0, 21), "Move: ↑ ↓ Pg Dn Pg Up");
   EXPECT_EQ(RowText(screen, 24, 49, 31), "  (P)rint  (U)pdate  ESC = Quit");
   // Bars: blue throughout, the labels bright white, the fill green.
   ASSERT_GE(screen.size(), 25u);
   const CapturedCell& label = screen[0][0];
   const CapturedCell& fill = screen[0][5];
-  EXPECT_TRUE(label.background == 44 || label.background == 1004) << label.background;
-  EXPECT_TRUE(label.foreground == 97 || label.foreground == 1015 || (label.foreground == 37 && label.bold)) << label.foreground;
-  EXPECT_TRUE(fill.background == 44 || fill.background == 1004) << fill.background;
+  EXPECT_TRUE(label.Background == 44 || label.Background == 1004) << label.Background;
+  EXPECT_TRUE(label.Foreground == 97 || label.Foreground == 1015 || (label.Foreground == 37 && label.Bold)) << label.Foreground;
+  EXPECT_TRUE(fill.Background == 44 || fill.Background == 1004) << fill.Background;
   const CapturedCell& line = screen[1][1];
-  EXPECT_TRUE(line.foreground == 93 || line.foreground == 1011 || (line.foreground == 33 && line.bold)) << line.foreground;
+  EXPECT_TRUE(line.Foreground == 93 || line.Foreground == 1011 || (line.Foreground == 33 && line.Bold)) << line.Foreground;
 
   // 31 lines: the scrolling view; Page Down shows the last page.
   session.SendKeys({"NPage"});
@@ -78,7 +80,7 @@ TEST_F(ProgramOnTerminal, FirstRunBuildsBrowsesUpdatesAndQuits) {
 
   session.SendKeys({"u"});
   ASSERT_TRUE(session.WaitForText("Select Type of Update Desired.....")) << session.Capture();
-  WriteWorksheetFile(dir / "NEWONE.WK1", TypicalWorksheet("Added later"));
+  WriteWorksheetFile(Dir_ / "NEWONE.WK1", TypicalWorksheet("Added later"));
   session.SendKeys({"i"});
   ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
   EXPECT_EQ(session.Capture().find("Select Type"), std::string::npos);
@@ -96,9 +98,9 @@ TEST_F(ProgramOnTerminal, FirstRunBuildsBrowsesUpdatesAndQuits) {
 }
 
 TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsableTerminal) {
-  WriteWorksheetFile(dir / "CUT.WK1", std::string("\x00\x00\x02\x00\x06", 5));
-  TmuxSession session = Start(30);  // room below the 25 rows for the report
-  ASSERT_TRUE(session.started());
+  WriteWorksheetFile(Dir_ / "CUT.WK1", std::string("\x00\x00\x02\x00\x06", 5));
+  TmuxSession session = Start({.Rows = 30});  // room below the 25 rows for the report
+  ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
   session.SendKeys({"c"});
   ASSERT_EQ(session.WaitForExit(seconds(10)), 100) << session.Capture();
@@ -110,8 +112,141 @@ TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsable
   EXPECT_EQ(RowText(screen, 26), "Worksheet: CUT.WK1");
   EXPECT_EQ(RowText(screen, 27), "PROMPT>");
   ExpectModesBack(session);
-  EXPECT_FALSE(std::filesystem::exists(dir / "List123.Txt"));
+  EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
 }
+
+class KeypadOnTerminal : public ProgramOnTerminal, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeypadOnTerminal, KeypadKeysAndUnknownSequencesDoNotEndTheRun) {
+  TmuxSession session = Start({.Term = GetParam()});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  const std::vector<std::string> keypad = {"KP0", "KP1", "KP2", "KP3", "KP4", "KP5", "KP6", "KP7", "KP8",
+                                           "KP9", "KP.", "KP/", "KP*", "KP-", "KP+", "KPEnter"};
+  session.SendKeys(keypad);
+  session.SendKeys({"M-x", "M-Escape", "C-Left"});
+  session.SendLiteral("\x1b[99~\x1b[E\x1bO5P");
+  session.SendKeys({"c"});  // the prompt is still waiting for its key
+  ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
+
+  // The keypad's 3 and 9 are Page Down and Page Up.
+  session.SendKeys({"KP3"});
+  ASSERT_TRUE(session.WaitForText("SHEET9   Sheet number 9")) << session.Capture();
+  EXPECT_EQ(RowText(session.CaptureScreen(), 23, 1, 6), "SHEET9");
+  session.SendKeys({"KP9"});
+  ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
+  session.SendKeys(keypad);
+  session.SendKeys({"M-x", "M-u", "C-Left"});
+  session.SendLiteral("\x1b[99~\x1b[E\x1bO5P");
+  session.SendKeys({"v"});  // still browsing
+  ASSERT_TRUE(session.WaitForText("Version Number 1.2")) << session.Capture();
+  session.SendKeys({"Escape"});
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("PROMPT>"));
+  EXPECT_EQ(RowText(session.CaptureScreen(), 0, 0, 25), "Thanks For Using KALDREX ");
+  ExpectModesBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeypadOnTerminal, ::testing::Values("tmux-256color", "screen", "xterm"),
+                         [](const auto& info) { return std::string(info.param[0] == 't' ? "Tmux" : info.param[0] == 's' ? "Screen" : "Xterm"); });
+
+// A way out of the program, on a terminal whose strings carry padding.
+enum class WayOut { kQuit, kCtrlC, kFatalError, kTerminated, kCrash };
+
+struct WayOutCase {
+  const char* Name;
+  WayOut Way;
+  int Status;
+};
+
+std::ostream& operator<<(std::ostream& out, const WayOutCase& c) { return out << c.Name; }
+
+class PaddedTerminal : public ProgramOnTerminal, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(PaddedTerminal, NoPaddingReachesThePane) {
+  const WayOutCase& c = GetParam();
+  if (c.Way == WayOut::kFatalError) WriteWorksheetFile(Dir_ / "CUT.WK1", std::string("\x00\x00\x02\x00\x06", 5));
+  TmuxSession session = Start({.Term = "vt100"});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  const std::filesystem::path output = session.Directory() / "output";
+  session.PipeOutputTo(output);
+  switch (c.Way) {
+    case WayOut::kQuit:
+      session.SendKeys({"Escape"});
+      break;
+    case WayOut::kCtrlC:
+      session.SendKeys({"C-c"});
+      break;
+    case WayOut::kFatalError:
+      session.SendKeys({"c"});
+      break;
+    case WayOut::kTerminated:
+    case WayOut::kCrash: {
+      const std::optional<int> pid = session.ProbePid();
+      ASSERT_TRUE(pid);
+      ASSERT_EQ(::kill(*pid, c.Way == WayOut::kCrash ? SIGSEGV : SIGTERM), 0);
+      break;
+    }
+  }
+  ASSERT_EQ(session.WaitForExit(seconds(10)), c.Status) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("PROMPT>"));
+  EXPECT_EQ(session.Capture().find("$<"), std::string::npos) << session.Capture();
+  std::string written;
+  for (int i = 0; i < 100 && (written = FileText(output)).find("PROMPT>") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(written.find("PROMPT>"), std::string::npos);
+  EXPECT_EQ(written.find("$<"), std::string::npos);
+  ExpectModesBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, PaddedTerminal,
+                         ::testing::Values(WayOutCase{"Quit", WayOut::kQuit, 0}, WayOutCase{"CtrlC", WayOut::kCtrlC, 130},
+                                           WayOutCase{"FatalError", WayOut::kFatalError, 100},
+                                           WayOutCase{"Terminated", WayOut::kTerminated, 128 + SIGTERM},
+                                           WayOutCase{"Crash", WayOut::kCrash, 128 + SIGSEGV}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProgramOnTerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
+  TmuxSession session = Start({.Term = "dumb"});
+  ASSERT_TRUE(session.Started());
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 1) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("PROMPT>"));
+  const CapturedScreen screen = session.CaptureScreen();
+  EXPECT_EQ(RowText(screen, 0), "kaldrex: KALDREX cannot use this terminal (TERM=dumb).");
+  EXPECT_EQ(RowText(screen, 1), "PROMPT>");
+  EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
+  ExpectModesBack(session);
+}
+
+TEST_F(ProgramOnTerminal, CtrlCEndsTheRunOnATerminalTooSmall) {
+  TmuxSession session = Start({.Columns = 60, .Rows = 20});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("press Ctrl-C to quit.", seconds(10))) << session.Capture();
+  session.SendKeys({"Escape", "c"});  // not acted on while the screen cannot be seen
+  session.SendKeys({"C-c"});
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 130) << session.Capture();
+  ExpectModesBack(session);
+  EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
+}
+
+class CrashOnTerminal : public ProgramOnTerminal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrashOnTerminal, RestoresTheTerminalAndDiesOfTheSignal) {
+  TmuxSession session = Start();
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  const std::optional<int> pid = session.ProbePid();
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(::kill(*pid, GetParam()), 0);
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 128 + GetParam()) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("PROMPT>"));
+  EXPECT_NE(session.Capture().find("Worksheet List Not Found"), std::string::npos);  // the last screen stays
+  ExpectModesBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashOnTerminal, ::testing::Values(SIGABRT, SIGSEGV),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace kaldrex::testing

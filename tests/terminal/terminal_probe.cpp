@@ -3,7 +3,8 @@
 //   terminal_probe window   two framed windows; ends at the first key
 //   terminal_probe keys     shows the code of every key read; ESC ends
 //   terminal_probe glyphs   a key; all 256 codes as a 16x16 block; a key
-//   terminal_probe beeps    a key; 3 beeps and a bell; a key; 1 beep; a key
+//   terminal_probe beeps    a key; 2 beeps; a key; a window stack refusal
+//                           (4 beeps); a key; the bell character; a key
 //   terminal_probe error    a window, then a run-time error report
 //   terminal_probe bench N [unchanged]
 //                           N redraws of a screen whose every cell changes (or
@@ -76,14 +77,17 @@ void RunGlyphs(Screen& screen) {
 }
 
 void RunBeeps(Screen& screen) {
+  screen.Windows.InitWindows(7, 0);
   screen.Console.WriteLine("Beeps ready.");
   screen.Console.WaitKey();
-  screen.Video.Beep(3);
-  screen.Console.Write("\a");
-  screen.Console.WriteLine("Three beeps done.");
+  screen.Video.Beep(2);
+  screen.Console.WriteLine("Two beeps done.");
   screen.Console.WaitKey();
-  screen.Video.Beep(1);
-  screen.Console.WriteLine("One beep done.");
+  screen.Windows.CloseWindow();  // none is open
+  screen.Console.WriteLine("Refusal done.");
+  screen.Console.WaitKey();
+  screen.Console.Write("\a");
+  screen.Console.WriteLine("Bell done.");
   screen.Console.WaitKey();
 }
 
@@ -117,12 +121,12 @@ void RunBench(Screen& screen, kaldrex::TerminalBackend& backend, int redraws, bo
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "window";
-  std::string error;
-  std::unique_ptr<kaldrex::TerminalBackend> backend = kaldrex::TerminalBackend::Open(error);
-  if (!backend) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  kaldrex::TerminalOpening opening = kaldrex::TerminalBackend::Open();
+  if (!opening.Backend) {
+    std::fprintf(stderr, "%s\n", opening.Error.c_str());
     return 2;
   }
+  std::unique_ptr<kaldrex::TerminalBackend> backend = std::move(opening.Backend);
   Screen screen(*backend);
   try {
     if (mode == "window") {

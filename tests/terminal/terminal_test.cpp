@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,13 +47,6 @@ std::string Repeat(const std::string& glyph, int count) {
   return text;
 }
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The probe's two windows: style 2 at columns 4-43, rows 2-9 (14 on 1), and
 // style 4 at columns 47-74, rows 11-17 (15 on 4); and a bar on the last row.
 void ExpectWindowGlyphs(const CapturedScreen& screen, int first_row = 2) {
@@ -73,40 +67,40 @@ const CapturedCell& CellAt(const CapturedScreen& screen, int column, int row) {
 }
 
 struct ColourCase {
-  const char* term;
-  int yellow;  // PC 14
-  int white;   // PC 15
-  bool bold;   // brightness through bold
+  const char* Term;
+  int Yellow;  // PC 14
+  int White;   // PC 15
+  bool Bold;   // brightness through bold
 };
 
-std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.term; }
+std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.Term; }
 
 class FramedWindowTest : public TerminalTest, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(FramedWindowTest, ShowsFrameGlyphsAndColoursAndStaysAfterExit) {
   const ColourCase& c = GetParam();
-  TmuxSession pane("window", PaneOptions{.term = c.term});
-  ASSERT_TRUE(pane.started());
+  TmuxSession pane("window", PaneOptions{.Term = c.Term});
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
   const CapturedScreen screen = pane.CaptureScreen();
   ExpectWindowGlyphs(screen);
 
   const CapturedCell& corner = CellAt(screen, 4, 2);
-  EXPECT_EQ(corner.foreground, c.yellow);
-  EXPECT_EQ(corner.background, 44);  // PC blue
-  EXPECT_EQ(corner.bold, c.bold);
+  EXPECT_EQ(corner.Foreground, c.Yellow);
+  EXPECT_EQ(corner.Background, 44);  // PC blue
+  EXPECT_EQ(corner.Bold, c.Bold);
   const CapturedCell& text = CellAt(screen, 6, 4);
-  EXPECT_EQ(text.glyph, "F");
-  EXPECT_EQ(text.foreground, c.yellow);
-  EXPECT_EQ(text.background, 44);
+  EXPECT_EQ(text.Glyph, "F");
+  EXPECT_EQ(text.Foreground, c.Yellow);
+  EXPECT_EQ(text.Background, 44);
   const CapturedCell& block = CellAt(screen, 47, 11);
-  EXPECT_EQ(block.foreground, c.white);
-  EXPECT_EQ(block.background, 41);  // PC red
-  EXPECT_EQ(block.bold, c.bold);
+  EXPECT_EQ(block.Foreground, c.White);
+  EXPECT_EQ(block.Background, 41);  // PC red
+  EXPECT_EQ(block.Bold, c.Bold);
   const CapturedCell& outside = CellAt(screen, 0, 4);
-  EXPECT_EQ(outside.foreground, 37);  // PC light grey on black
-  EXPECT_EQ(outside.background, 40);
-  EXPECT_FALSE(outside.bold);
+  EXPECT_EQ(outside.Foreground, 37);  // PC light grey on black
+  EXPECT_EQ(outside.Background, 40);
+  EXPECT_FALSE(outside.Bold);
 
   pane.SendKeys({"Enter"});
   ASSERT_EQ(pane.WaitForExit(), 0);
@@ -120,35 +114,35 @@ TEST_P(FramedWindowTest, ShowsFrameGlyphsAndColoursAndStaysAfterExit) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FramedWindowTest,
                          ::testing::Values(ColourCase{"tmux-256color", 93, 97, false}, ColourCase{"screen", 33, 37, true}),
-                         [](const auto& info) { return std::string(info.param.bold ? "EightColours" : "SixteenColours"); });
+                         [](const auto& info) { return std::string(info.param.Bold ? "EightColours" : "SixteenColours"); });
 
 struct MonochromeCase {
-  const char* name;
-  const char* term;
-  bool no_color;
+  const char* Name;
+  const char* Term;
+  bool NoColor;
 };
 
-std::ostream& operator<<(std::ostream& out, const MonochromeCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const MonochromeCase& c) { return out << c.Name; }
 
 class MonochromeTest : public TerminalTest, public ::testing::WithParamInterface<MonochromeCase> {};
 
 TEST_P(MonochromeTest, ShowsAttributesWithoutColours) {
-  TmuxSession pane("window", PaneOptions{.term = GetParam().term, .no_color = GetParam().no_color});
-  ASSERT_TRUE(pane.started());
+  TmuxSession pane("window", PaneOptions{.Term = GetParam().Term, .NoColor = GetParam().NoColor});
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
   const CapturedScreen screen = pane.CaptureScreen();
   ExpectWindowGlyphs(screen);
   for (const auto& row : screen)
     for (const CapturedCell& cell : row) {
-      ASSERT_EQ(cell.foreground, -1) << "colour on a monochrome screen";
-      ASSERT_EQ(cell.background, -1) << "colour on a monochrome screen";
+      ASSERT_EQ(cell.Foreground, -1) << "colour on a monochrome screen";
+      ASSERT_EQ(cell.Background, -1) << "colour on a monochrome screen";
     }
   for (const auto& [column, row] : {std::pair{4, 2}, std::pair{6, 4}, std::pair{47, 11}}) {
-    EXPECT_TRUE(CellAt(screen, column, row).reverse) << column << "," << row;
-    EXPECT_TRUE(CellAt(screen, column, row).bold) << column << "," << row;
+    EXPECT_TRUE(CellAt(screen, column, row).Reverse) << column << "," << row;
+    EXPECT_TRUE(CellAt(screen, column, row).Bold) << column << "," << row;
   }
-  EXPECT_FALSE(CellAt(screen, 0, 4).reverse);
-  EXPECT_FALSE(CellAt(screen, 0, 4).bold);
+  EXPECT_FALSE(CellAt(screen, 0, 4).Reverse);
+  EXPECT_FALSE(CellAt(screen, 0, 4).Bold);
   pane.SendKeys({"Enter"});
   EXPECT_EQ(pane.WaitForExit(), 0);
 }
@@ -156,11 +150,11 @@ TEST_P(MonochromeTest, ShowsAttributesWithoutColours) {
 INSTANTIATE_TEST_SUITE_P(Terminals, MonochromeTest,
                          ::testing::Values(MonochromeCase{"NoColorSet", "tmux-256color", true},
                                            MonochromeCase{"TerminalWithoutColours", "vt220", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TerminalTest, OutsideAUtf8LocaleShowsAsciiStandIns) {
-  TmuxSession pane("window", PaneOptions{.locale = "C"});
-  ASSERT_TRUE(pane.started());
+  TmuxSession pane("window", PaneOptions{.Locale = "C"});
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
   const std::string text = pane.Capture();
   EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) << text;
@@ -175,9 +169,9 @@ TEST_F(TerminalTest, OutsideAUtf8LocaleShowsAsciiStandIns) {
 
 TEST_F(TerminalTest, EveryCodeShowsItsGlyphAndNoControlByteReachesTheTerminal) {
   TmuxSession pane("glyphs");
-  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Glyphs ready.")) << pane.Capture();
-  const std::filesystem::path output = pane.directory() / "output";
+  const std::filesystem::path output = pane.Directory() / "output";
   pane.PipeOutputTo(output);
   pane.SendKeys({"Enter"});
   ASSERT_TRUE(pane.WaitForText("Glyphs:")) << pane.Capture();
@@ -213,28 +207,51 @@ TEST(TerminalOpen, FailsWithAMessageAndWritesNothingWithoutATerminal) {
   std::filesystem::remove_all(directory);
 }
 
-TEST_F(TerminalTest, AnUnknownTerminalTypeFailsWithAMessage) {
-  TmuxSession pane("window", PaneOptions{.term = "no-such-terminal"});
-  ASSERT_TRUE(pane.started());
+class RefusedTerminalTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedTerminalTest, GetsAOneLineMessageAndNothingDrawn) {
+  TmuxSession pane("window", PaneOptions{.Term = GetParam()});
+  ASSERT_TRUE(pane.Started());
   ASSERT_EQ(pane.WaitForExit(), 2) << pane.Capture();
   ASSERT_TRUE(pane.WaitForText("PROMPT>"));
-  EXPECT_EQ(RowText(pane.CaptureScreen(), 0), "KALDREX cannot use this terminal (TERM=no-such-terminal).");
+  const CapturedScreen after = pane.CaptureScreen();
+  EXPECT_EQ(RowText(after, 0), std::string("KALDREX cannot use this terminal (TERM=") + GetParam() + ").");
+  EXPECT_EQ(RowText(after, 1), "PROMPT>");
+  for (int row = 2; row < 25; ++row) EXPECT_EQ(RowText(after, row), "") << "row " << row;
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
-TEST_F(TerminalTest, KeysArriveAsPcCodesAndEscapeWithoutDelay) {
-  TmuxSession pane("keys");
-  ASSERT_TRUE(pane.started());
+// An unknown type, and one that cannot address the cursor.
+INSTANTIATE_TEST_SUITE_P(Types, RefusedTerminalTest, ::testing::Values("no-such-terminal", "dumb"),
+                         [](const auto& info) { return std::string(info.param[0] == 'd' ? "Dumb" : "Unknown"); });
+
+class KeysTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeysTest, ArriveAsPcCodesWithUnknownSequencesDroppedAndEscapeWithoutDelay) {
+  TmuxSession pane("keys", PaneOptions{.Term = GetParam()});
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Press keys")) << pane.Capture();
   pane.SendKeys({"Up", "Down", "Left", "Right", "PPage", "NPage", "Home", "End", "IC", "DC", "F1", "F9", "F10", "a",
                  "Enter", "BSpace"});
   pane.SendLiteral("é");
-  const std::vector<std::string> expected = {"K:0,72", "K:0,80", "K:0,75", "K:0,77", "K:0,73", "K:0,81",
-                                             "K:0,71", "K:0,79", "K:0,82", "K:0,83", "K:0,59", "K:0,67",
-                                             "K:0,68", "K:97",   "K:13",   "K:8",    "K:130"};
+  // The keypad in application mode: as the PC keypad without NumLock.
+  pane.SendKeys({"KP0", "KP8", "KP3", "KP5", "KPEnter", "KP*", "KP/"});
+  // Sequences that stand for no key, and Alt-letters: nothing, and no ESC.
+  pane.SendKeys({"M-x", "M-c", "C-Up", "F12"});
+  pane.SendLiteral("\x1b[99~\x1b[E\x1bOz");
+  pane.SendKeys({"z"});
+  const std::vector<std::string> expected = {"K:0,72", "K:0,80", "K:0,75", "K:0,77", "K:0,73", "K:0,81", "K:0,71",
+                                             "K:0,79", "K:0,82", "K:0,83", "K:0,59", "K:0,67", "K:0,68", "K:97",
+                                             "K:13",   "K:8",    "K:130",  "K:0,82", "K:0,72", "K:0,81", "K:13",
+                                             "K:42",   "K:47",   "K:122"};
   ASSERT_TRUE(pane.WaitForText(expected.back())) << pane.Capture();
+  // The probe's window scrolls: its rows hold the last keys read, in order.
+  std::vector<std::string> shown;
   const CapturedScreen screen = pane.CaptureScreen();
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(RowText(screen, static_cast<int>(i) + 1), expected[i]);
+  for (int row = 0; row < 25; ++row)
+    if (RowText(screen, row).starts_with("K:")) shown.push_back(RowText(screen, row));
+  ASSERT_GE(shown.size(), 20u) << pane.Capture();
+  EXPECT_EQ(shown, std::vector<std::string>(expected.end() - static_cast<std::ptrdiff_t>(shown.size()), expected.end()));
 
   const auto sent = std::chrono::steady_clock::now();
   pane.SendKeys({"Escape"});
@@ -250,9 +267,12 @@ TEST_F(TerminalTest, KeysArriveAsPcCodesAndEscapeWithoutDelay) {
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysTest, ::testing::Values("tmux-256color", "xterm", "screen"),
+                         [](const auto& info) { return std::string(info.param[0] == 't' ? "Tmux" : info.param[0] == 'x' ? "Xterm" : "Screen"); });
+
 TEST_F(TerminalTest, CtrlCEndsTheRunWithStatus130) {
   TmuxSession pane("keys");
-  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Press keys")) << pane.Capture();
   pane.SendKeys({"C-c"});
   ASSERT_EQ(pane.WaitForExit(), 130);
@@ -263,51 +283,98 @@ TEST_F(TerminalTest, CtrlCEndsTheRunWithStatus130) {
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
+// The row holding the probe's bottom bar, -1 when there is none.
+int BottomBarRow(const CapturedScreen& screen) {
+  for (int row = static_cast<int>(screen.size()) - 1; row >= 0; --row)
+    if (RowText(screen, row, 0, 10) == "Bottom bar") return row;
+  return -1;
+}
+
 class SignalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SignalTest, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
+TEST_P(SignalTest, RestoresTheTerminalAndDiesOfTheSignal) {
   TmuxSession pane("window");
-  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
   const std::optional<int> pid = pane.ProbePid();
   ASSERT_TRUE(pid);
   ASSERT_EQ(::kill(*pid, GetParam()), 0);
   ASSERT_EQ(pane.WaitForExit(), 128 + GetParam());
   ASSERT_TRUE(pane.WaitForText("PROMPT>"));
-  // The prompt goes on a fresh line below the screen, which moves up one row.
+  // The prompt goes on a fresh line below the last screen, after whatever
+  // the shell says of the signal ("Terminated", "Aborted", ...).
   const CapturedScreen after = pane.CaptureScreen();
-  ExpectWindowGlyphs(after, 1);
+  const int bar = BottomBarRow(after);
+  ASSERT_GE(bar, 22) << pane.Capture();
+  ExpectWindowGlyphs(after, bar - 22);
   EXPECT_EQ(RowText(after, 24), "PROMPT>");
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case SIGTERM: return std::string("Term");
-                             case SIGHUP: return std::string("Hangup");
-                             case SIGINT: return std::string("Interrupt");
-                             default: return std::string("Quit");
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+struct SuspendCase {
+  const char* Name;
+  bool ByKey;  // Ctrl-Z typed, or SIGTSTP sent
+};
+
+class SuspendTest : public TerminalTest, public ::testing::WithParamInterface<SuspendCase> {};
+
+TEST_P(SuspendTest, GivesTheTerminalBackAndRedrawsOnResume) {
+  TmuxSession pane("window", PaneOptions{.JobControl = true});
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
+  if (GetParam().ByKey) {
+    pane.SendKeys({"C-z"});
+  } else {
+    const std::optional<int> pid = pane.ProbePid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTSTP), 0);
+  }
+  ASSERT_TRUE(pane.WaitForText("STOPPED>")) << pane.Capture();
+  ExpectNormalModes(pane.ModesWhileStopped());
+  const CapturedScreen stopped = pane.CaptureScreen();
+  EXPECT_EQ(RowText(stopped, 24), "STOPPED>") << pane.Capture();
+
+  pane.SendKeys({"Enter"});  // the shell continues the program in the foreground
+  for (int i = 0; i < 100 && pane.Capture().find("STOPPED>") != std::string::npos; ++i)
+    std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_EQ(pane.Capture().find("STOPPED>"), std::string::npos) << pane.Capture();
+  ExpectWindowGlyphs(pane.CaptureScreen());  // drawn afresh where it was
+
+  pane.SendKeys({"Enter"});  // the probe reads keys again, in its own modes
+  ASSERT_EQ(pane.WaitForExit(), 0) << pane.Capture();
+  ExpectNormalModes(pane.ModesAfterExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SuspendTest,
+                         ::testing::Values(SuspendCase{"CtrlZ", true}, SuspendCase{"Sigtstp", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TerminalTest, SmallTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
-  TmuxSession pane("keys", PaneOptions{.columns = 60, .rows = 20});
-  ASSERT_TRUE(pane.started());
-  ASSERT_TRUE(pane.WaitForText("KALDREX needs an 80x25 terminal; this one is 60x20.")) << pane.Capture();
+  TmuxSession pane("keys", PaneOptions{.Columns = 60, .Rows = 20});
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("KALDREX needs a terminal of 80x25 or more; this one is")) << pane.Capture();
+  CapturedScreen screen = pane.CaptureScreen();
+  EXPECT_EQ(RowText(screen, 0), "KALDREX needs a terminal of 80x25 or more; this one is");
+  EXPECT_EQ(RowText(screen, 1), "60x20. Make it larger to go on, or press Ctrl-C to quit.");
   EXPECT_EQ(pane.Capture().find("Press keys"), std::string::npos);
 
-  pane.Resize(70, 20);
-  ASSERT_TRUE(pane.WaitForText("this one is 70x20.")) << pane.Capture();
-  pane.SendKeys({"x"});  // typed at a screen that cannot be seen: not acted on
+  pane.Resize(30, 20);
+  ASSERT_TRUE(pane.WaitForText("30x20. Make it larger to go")) << pane.Capture();
+  pane.SendKeys({"x", "Escape"});  // typed at a screen that cannot be seen: not acted on
 
   pane.Resize(80, 25);
   ASSERT_TRUE(pane.WaitForText("Press keys")) << pane.Capture();
-  EXPECT_EQ(pane.Capture().find("needs an 80x25"), std::string::npos);
+  EXPECT_EQ(pane.Capture().find("needs a terminal"), std::string::npos);
   pane.SendKeys({"b"});
   ASSERT_TRUE(pane.WaitForText("K:98")) << pane.Capture();
   EXPECT_EQ(pane.Capture().find("K:120"), std::string::npos);
+  EXPECT_EQ(pane.Capture().find("K:27"), std::string::npos);
 
+  // 80x24 is refused as well: the 25-row layout is never squeezed.
   pane.Resize(80, 24);
   ASSERT_TRUE(pane.WaitForText("this one is 80x24.")) << pane.Capture();
   pane.Resize(100, 30);
@@ -316,53 +383,68 @@ TEST_F(TerminalTest, SmallTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
   EXPECT_EQ(pane.WaitForExit(), 0);
 }
 
+TEST_F(TerminalTest, CtrlCEndsTheRunOnATerminalTooSmall) {
+  TmuxSession pane("keys", PaneOptions{.Columns = 40, .Rows = 10});
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("Ctrl-C")) << pane.Capture();
+  pane.SendKeys({"C-c"});
+  ASSERT_EQ(pane.WaitForExit(), 130) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("PROMPT>"));
+  ExpectNormalModes(pane.ModesAfterExit());
+}
+
 struct ReportCase {
-  int rows;
-  int report_row;
-  int window_row;  // where the first window's top row is afterwards
+  int Rows;
+  int ReportRow;
+  int WindowRow;  // where the first window's top row is afterwards
 };
 
-std::ostream& operator<<(std::ostream& out, const ReportCase& c) { return out << c.rows << " rows"; }
+std::ostream& operator<<(std::ostream& out, const ReportCase& c) { return out << c.Rows << " rows"; }
 
 class ErrorReportTest : public TerminalTest, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(ErrorReportTest, StandsOnItsOwnRowsBelowTheLastScreen) {
   const ReportCase& c = GetParam();
-  TmuxSession pane("error", PaneOptions{.rows = c.rows});
-  ASSERT_TRUE(pane.started());
+  TmuxSession pane("error", PaneOptions{.Rows = c.Rows});
+  ASSERT_TRUE(pane.Started());
   ASSERT_EQ(pane.WaitForExit(), 100) << pane.Capture();
   ASSERT_TRUE(pane.WaitForText("PROMPT>"));
   const CapturedScreen after = pane.CaptureScreen();
-  EXPECT_EQ(RowText(after, c.report_row - 1, 0, 10), "Bottom bar") << pane.Capture();
-  EXPECT_EQ(RowText(after, c.report_row), "Runtime error 100 at 0002:0002.");
-  EXPECT_EQ(RowText(after, c.report_row + 1), "Worksheet: BROKEN.WK1");
-  EXPECT_EQ(RowText(after, c.report_row + 2), "PROMPT>");
-  EXPECT_EQ(RowText(after, c.window_row + 2, 4, 13), "║ Framed text");
+  EXPECT_EQ(RowText(after, c.ReportRow - 1, 0, 10), "Bottom bar") << pane.Capture();
+  EXPECT_EQ(RowText(after, c.ReportRow), "Runtime error 100 at 0002:0002.");
+  EXPECT_EQ(RowText(after, c.ReportRow + 1), "Worksheet: BROKEN.WK1");
+  EXPECT_EQ(RowText(after, c.ReportRow + 2), "PROMPT>");
+  EXPECT_EQ(RowText(after, c.WindowRow + 2, 4, 13), "║ Framed text");
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ErrorReportTest,
                          ::testing::Values(ReportCase{25, 22, -1}, ReportCase{30, 25, 2}),
-                         [](const auto& info) { return "Rows" + std::to_string(info.param.rows); });
+                         [](const auto& info) { return "Rows" + std::to_string(info.param.Rows); });
 
-TEST_F(TerminalTest, ABeepRingsTheBellOnceUntilTheNextKey) {
+TEST_F(TerminalTest, EveryBeepRingsTheBellOnce) {
   TmuxSession pane("beeps");
-  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Beeps ready.")) << pane.Capture();
-  const std::filesystem::path output = pane.directory() / "output";
+  const std::filesystem::path output = pane.Directory() / "output";
   pane.PipeOutputTo(output);
+  // The bells written up to the text that follows them.
+  const auto bells_until = [&](const std::string& text) {
+    std::string written;
+    for (int i = 0; i < 100 && (written = FileText(output)).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_NE(written.find(text), std::string::npos) << text;
+    return std::count(written.begin(), written.end(), '\a');
+  };
   pane.SendKeys({"x"});
-  ASSERT_TRUE(pane.WaitForText("Three beeps done.")) << pane.Capture();
+  EXPECT_EQ(bells_until("Two beeps done."), 2);
   pane.SendKeys({"x"});
-  ASSERT_TRUE(pane.WaitForText("One beep done.")) << pane.Capture();
+  EXPECT_EQ(bells_until("Refusal done."), 2 + 4);
+  pane.SendKeys({"x"});
+  EXPECT_EQ(bells_until("Bell done."), 2 + 4 + 1);
   pane.SendKeys({"x"});
   ASSERT_EQ(pane.WaitForExit(), 0);
-  ASSERT_TRUE(pane.WaitForText("PROMPT>"));
-  std::string written;
-  for (int i = 0; i < 100 && (written = FileText(output)).find("PROMPT>") == std::string::npos; ++i)
-    std::this_thread::sleep_for(milliseconds(20));
-  ASSERT_NE(written.find("PROMPT>"), std::string::npos);
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), 2);
+  EXPECT_EQ(bells_until("PROMPT>"), 2 + 4 + 1);
 }
 
 }  // namespace

@@ -55,23 +55,23 @@ void ApplySgr(const std::vector<int>& codes, CapturedCell& style) {
     if (code == 0) {
       style = CapturedCell{};
     } else if (code == 1) {
-      style.bold = true;
+      style.Bold = true;
     } else if (code == 22) {
-      style.bold = false;
+      style.Bold = false;
     } else if (code == 7) {
-      style.reverse = true;
+      style.Reverse = true;
     } else if (code == 27) {
-      style.reverse = false;
+      style.Reverse = false;
     } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
-      style.foreground = code;
+      style.Foreground = code;
     } else if (code == 39) {
-      style.foreground = -1;
+      style.Foreground = -1;
     } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
-      style.background = code;
+      style.Background = code;
     } else if (code == 49) {
-      style.background = -1;
+      style.Background = -1;
     } else if ((code == 38 || code == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
-      (code == 38 ? style.foreground : style.background) = 1000 + codes[i + 2];
+      (code == 38 ? style.Foreground : style.Background) = 1000 + codes[i + 2];
       i += 2;
     }
   }
@@ -86,6 +86,8 @@ std::size_t Utf8Length(unsigned char lead) {
 }
 
 }  // namespace
+
+std::string FileText(const std::filesystem::path& path) { return ReadFile(path).value_or(""); }
 
 CapturedScreen ParseCapture(const std::string& capture) {
   CapturedScreen screen(1);
@@ -111,9 +113,9 @@ CapturedScreen ParseCapture(const std::string& capture) {
       i += 2;
     } else {
       CapturedCell cell = style;
-      cell.glyph = capture.substr(i, Utf8Length(c));
+      cell.Glyph = capture.substr(i, Utf8Length(c));
       screen.back().push_back(cell);
-      i += cell.glyph.size();
+      i += cell.Glyph.size();
     }
   }
   if (screen.back().empty()) screen.pop_back();
@@ -125,7 +127,7 @@ std::string RowText(const CapturedScreen& screen, int row, int column, int count
   if (row < 0 || row >= static_cast<int>(screen.size())) return text;
   const auto& cells = screen[static_cast<std::size_t>(row)];
   const int end = count < 0 ? static_cast<int>(cells.size()) : std::min<int>(column + count, static_cast<int>(cells.size()));
-  for (int i = column; i < end; ++i) text += cells[static_cast<std::size_t>(i)].glyph;
+  for (int i = column; i < end; ++i) text += cells[static_cast<std::size_t>(i)].Glyph;
   return text;
 }
 
@@ -137,51 +139,61 @@ TmuxSession::TmuxSession(const std::string& probe_mode, const PaneOptions& optio
 TmuxSession::TmuxSession(const std::vector<std::string>& command, const PaneOptions& options) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kaldrex-terminal-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return;
-  directory_ = pattern;
-  server_ = "kaldrex-test-" + std::to_string(::getpid()) + "-" + directory_.filename().string().substr(17);
+  Directory_ = pattern;
+  Server_ = "kaldrex-test-" + std::to_string(::getpid()) + "-" + Directory_.filename().string().substr(17);
 
-  std::ofstream(directory_ / "tmux.conf") << "set -g default-terminal " << Quote(options.term) << "\n"
+  std::ofstream(Directory_ / "tmux.conf") << "set -g default-terminal " << Quote(options.Term) << "\n"
                                           << "set -g status off\n"
                                           << "set -g remain-on-exit on\n"
                                           << "set -g escape-time 0\n";
-  const std::string dir = Quote(directory_.string());
+  const std::string dir = Quote(Directory_.string());
   std::string quoted_command;
   for (const std::string& word : command) quoted_command += " " + Quote(word);
-  std::ofstream(directory_ / "pane.sh")
+  std::ofstream(Directory_ / "pane.sh")
       << "dir=" << dir << "\n"
-      << "export LC_ALL=" << Quote(options.locale) << "\n"
-      << (options.no_color ? "export NO_COLOR=1\n" : "unset NO_COLOR\n")
-      << (options.working_directory.empty() ? "" : "cd " + Quote(options.working_directory) + "\n")
+      << "export LC_ALL=" << Quote(options.Locale) << "\n"
+      << (options.NoColor ? "export NO_COLOR=1\n" : "unset NO_COLOR\n")
+      << (options.WorkingDirectory.empty() ? "" : "cd " + Quote(options.WorkingDirectory) + "\n")
+      << "ulimit -c 0\n"
+      << (options.JobControl ? "set -m\n" : "")
       << "sh -c 'echo $$ > \"$1/pid\"; shift; exec \"$@\"' probe \"$dir\"" << quoted_command << "\n"
       << "status=$?\n"
+      << (options.JobControl ? "if [ \"$status\" = 148 ]; then\n"
+                               "  stty -a > \"$dir/modes.stopped\"\n"
+                               "  printf 'STOPPED>'\n"
+                               "  read line\n"
+                               "  fg\n"
+                               "  status=$?\n"
+                               "fi\n"
+                             : "")
       << "stty -a > \"$dir/modes\"\n"
       << "echo \"$status\" > \"$dir/status.new\" && mv \"$dir/status.new\" \"$dir/status\"\n"
       << "printf 'PROMPT>'\n"
       << "exec sleep 60\n";
 
-  Tmux({"new-session", "-d", "-s", "probe", "-x", std::to_string(options.columns), "-y", std::to_string(options.rows),
-        "sh " + Quote((directory_ / "pane.sh").string())});
+  Tmux({"new-session", "-d", "-s", "probe", "-x", std::to_string(options.Columns), "-y", std::to_string(options.Rows),
+        "sh " + Quote((Directory_ / "pane.sh").string())});
   std::string socket = Tmux({"display-message", "-p", "#{socket_path}"});
   if (!socket.empty() && socket.back() == '\n') socket.pop_back();
-  socket_ = socket;
-  started_ = Tmux({"list-sessions", "-F", "ok"}) == "ok\n";
+  Socket_ = socket;
+  Started_ = Tmux({"list-sessions", "-F", "ok"}) == "ok\n";
 }
 
 TmuxSession::~TmuxSession() {
-  if (!server_.empty()) Tmux({"kill-server"});
+  if (!Server_.empty()) Tmux({"kill-server"});
   // The server leaves its socket behind.
-  if (!socket_.empty()) {
+  if (!Socket_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove(socket_, ignored);
+    std::filesystem::remove(Socket_, ignored);
   }
-  if (!directory_.empty()) {
+  if (!Directory_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    std::filesystem::remove_all(Directory_, ignored);
   }
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) const {
-  std::string command = "tmux -u -L " + Quote(server_) + " -f " + Quote((directory_ / "tmux.conf").string());
+  std::string command = "tmux -u -L " + Quote(Server_) + " -f " + Quote((Directory_ / "tmux.conf").string());
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   return RunCommand(command + " 2>/dev/null");
 }
@@ -204,7 +216,7 @@ bool TmuxSession::WaitForText(const std::string& needle, std::chrono::millisecon
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (const std::optional<std::string> status = ReadFile(directory_ / "status")) return std::stoi(*status);
+    if (const std::optional<std::string> status = ReadFile(Directory_ / "status")) return std::stoi(*status);
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(kPollInterval);
   }
@@ -213,7 +225,7 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) c
 std::optional<int> TmuxSession::ProbePid(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const std::optional<std::string> pid = ReadFile(directory_ / "pid");
+    const std::optional<std::string> pid = ReadFile(Directory_ / "pid");
     if (pid && !pid->empty() && pid->back() == '\n') return std::stoi(*pid);
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(kPollInterval);
@@ -236,6 +248,8 @@ void TmuxSession::PipeOutputTo(const std::filesystem::path& file) const {
   Tmux({"pipe-pane", "-o", "-t", "probe", "cat >> " + Quote(file.string())});
 }
 
-std::string TmuxSession::ModesAfterExit() const { return ReadFile(directory_ / "modes").value_or(""); }
+std::string TmuxSession::ModesAfterExit() const { return ReadFile(Directory_ / "modes").value_or(""); }
+
+std::string TmuxSession::ModesWhileStopped() const { return ReadFile(Directory_ / "modes.stopped").value_or(""); }
 
 }  // namespace kaldrex::testing

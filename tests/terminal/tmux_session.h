@@ -4,6 +4,7 @@
 // send-keys, the screen comes out of capture-pane. The program runs under a
 // small shell script that, when it ends, records its exit status and the
 // terminal's modes and then prints "PROMPT>" where a shell prompt would appear.
+// Core dumps are off in the pane, so that crash tests leave no files behind.
 
 #include <chrono>
 #include <filesystem>
@@ -14,26 +15,33 @@
 namespace kaldrex::testing {
 
 struct PaneOptions {
-  int columns = 80;
-  int rows = 25;
-  std::string term = "tmux-256color";
-  std::string locale = "C.UTF-8";
-  bool no_color = false;
-  std::string working_directory = {};  // of the program; empty: the test's
+  int Columns = 80;
+  int Rows = 25;
+  std::string Term = "tmux-256color";
+  std::string Locale = "C.UTF-8";
+  bool NoColor = false;
+  std::string WorkingDirectory = {};  // of the program; empty: the test's
+  // A shell with job control: when the program stops, the script records the
+  // terminal's modes, prints "STOPPED>", waits for a line, and continues the
+  // program in the foreground.
+  bool JobControl = false;
 };
 
 // One screen cell of a capture: its glyph (UTF-8) and the SGR state it was
 // drawn in (codes as written: 30-37/90-97 foreground, 40-47/100-107
 // background, 1000 + n for a 256-colour index; -1 for the default).
 struct CapturedCell {
-  std::string glyph;
-  int foreground = -1;
-  int background = -1;
-  bool bold = false;
-  bool reverse = false;
+  std::string Glyph;
+  int Foreground = -1;
+  int Background = -1;
+  bool Bold = false;
+  bool Reverse = false;
 };
 
 using CapturedScreen = std::vector<std::vector<CapturedCell>>;
+
+// A file's bytes; empty when it cannot be read.
+std::string FileText(const std::filesystem::path& path);
 
 // Splits the output of capture-pane (with or without -e) into rows of cells.
 CapturedScreen ParseCapture(const std::string& capture);
@@ -53,7 +61,7 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  bool started() const { return started_; }
+  bool Started() const { return Started_; }
 
   // The pane's text, one string per row; with escapes, SGR sequences included.
   std::string Capture(bool escapes = false) const;
@@ -72,18 +80,20 @@ class TmuxSession {
 
   // The probe's process id (it writes it at start).
   std::optional<int> ProbePid(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-  // `stty -a` as run on the pane's terminal after the probe ended.
+  // `stty -a` as run on the pane's terminal after the probe ended, and while
+  // it was stopped (JobControl).
   std::string ModesAfterExit() const;
+  std::string ModesWhileStopped() const;
 
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::filesystem::path& Directory() const { return Directory_; }
 
  private:
   std::string Tmux(const std::vector<std::string>& arguments) const;
 
-  std::filesystem::path directory_;
-  std::string server_;
-  std::filesystem::path socket_;
-  bool started_ = false;
+  std::filesystem::path Directory_;
+  std::string Server_;
+  std::filesystem::path Socket_;
+  bool Started_ = false;
 };
 
 }  // namespace kaldrex::testing

@@ -11,13 +11,13 @@ CellLook ColourCellLook(std::uint8_t attribute, bool sixteen_colours) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   CellLook look;
-  look.foreground = PcToTerminalColour(foreground & 7);
-  look.background = PcToTerminalColour(background);
+  look.Foreground = PcToTerminalColour(foreground & 7);
+  look.Background = PcToTerminalColour(background);
   if (foreground >= 8) {
     if (sixteen_colours) {
-      look.foreground += 8;
+      look.Foreground += 8;
     } else {
-      look.bold = true;
+      look.Bold = true;
     }
   }
   return look;
@@ -25,8 +25,8 @@ CellLook ColourCellLook(std::uint8_t attribute, bool sixteen_colours) {
 
 CellLook MonochromeCellLook(std::uint8_t attribute) {
   CellLook look;
-  look.bold = (attribute & 0x08) != 0;
-  look.reverse = (attribute & 0x70) != 0;
+  look.Bold = (attribute & 0x08) != 0;
+  look.Reverse = (attribute & 0x70) != 0;
   return look;
 }
 

@@ -8,10 +8,10 @@
 namespace kaldrex {
 
 struct CellLook {
-  int foreground = -1;  // terminal colour number; -1 when no colour is used
-  int background = -1;
-  bool bold = false;
-  bool reverse = false;
+  int Foreground = -1;  // terminal colour number; -1 when no colour is used
+  int Background = -1;
+  bool Bold = false;
+  bool Reverse = false;
   friend bool operator==(const CellLook&, const CellLook&) = default;
 };
 

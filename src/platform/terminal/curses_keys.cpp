@@ -8,15 +8,18 @@ namespace kaldrex {
 
 namespace {
 
-constexpr KeyPress Extended(std::uint8_t scan_code) { return KeyPress{0, scan_code}; }
-constexpr KeyPress Character(std::uint8_t code) { return KeyPress{code, 0}; }
+constexpr MappedKey Extended(std::uint8_t scan_code) { return {CursesKeyKind::kKey, KeyPress{0, scan_code}}; }
+constexpr MappedKey Character(std::uint8_t code) { return {CursesKeyKind::kKey, KeyPress{code, 0}}; }
+constexpr MappedKey kNothing{};
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kDelete = 127;
 
-std::optional<KeyPress> FromFunctionKey(std::uint32_t key) {
+MappedKey FromFunctionKey(std::uint32_t key) {
   if (key >= static_cast<std::uint32_t>(KEY_F(1)) && key <= static_cast<std::uint32_t>(KEY_F(10)))
     return Extended(static_cast<std::uint8_t>(scan::kF1 + (key - KEY_F(1))));
+  // The keypad's corners (A1 A3 C1 C3) are its Home, Page Up, End and Page
+  // Down keys, as on the PC keypad without NumLock; its centre (B2) has no code.
   switch (key) {
     case KEY_UP: return Extended(scan::kUp);
     case KEY_DOWN: return Extended(scan::kDown);
@@ -34,21 +37,22 @@ std::optional<KeyPress> FromFunctionKey(std::uint32_t key) {
     case KEY_DC: return Extended(scan::kDelete);
     case KEY_BACKSPACE: return Character(kBackspace);
     case KEY_ENTER: return Character(kEnter);
-    default: return std::nullopt;
+    case KEY_RESIZE: return {CursesKeyKind::kResize, {}};
+    default: return kNothing;
   }
 }
 
 }  // namespace
 
-std::optional<KeyPress> KeyFromCurses(bool function_key, std::uint32_t value) {
-  if (function_key) return FromFunctionKey(value);
+MappedKey KeyFromCurses(CursesInput input) {
+  if (input.FunctionKey) return FromFunctionKey(input.Value);
   // A NUL would read as an extended key without a scan code.
-  if (value == 0) return std::nullopt;
+  if (input.Value == 0) return kNothing;
   // Most terminals send DEL for the Backspace key.
-  if (value == kDelete) return Character(kBackspace);
-  if (value < 0x80) return Character(static_cast<std::uint8_t>(value));
-  if (const std::optional<std::uint8_t> code = UnicodeToCp437(value)) return Character(*code);
-  return std::nullopt;
+  if (input.Value == kDelete) return Character(kBackspace);
+  if (input.Value < 0x80) return Character(static_cast<std::uint8_t>(input.Value));
+  if (const std::optional<std::uint8_t> code = UnicodeToCp437(input.Value)) return Character(*code);
+  return kNothing;
 }
 
 }  // namespace kaldrex

@@ -3,15 +3,30 @@
 // or 0 with the scan code of an extended key.
 
 #include <cstdint>
-#include <optional>
 
 #include "platform/console_backend.h"
 
 namespace kaldrex {
 
-// function_key: curses decoded a key sequence (value is a KEY_ code);
-// otherwise value is a character. Keys the PC keyboard has no code for
-// give nothing.
-std::optional<KeyPress> KeyFromCurses(bool function_key, std::uint32_t value);
+// One value as curses hands it over: a decoded key (a KEY_ code) or a
+// character (a Unicode code point).
+struct CursesInput {
+  bool FunctionKey = false;
+  std::uint32_t Value = 0;
+  friend bool operator==(const CursesInput&, const CursesInput&) = default;
+};
+
+enum class CursesKeyKind {
+  kKey,     // a key the PC keyboard has
+  kResize,  // the terminal changed its size
+  kNone,    // nothing the program can read
+};
+
+struct MappedKey {
+  CursesKeyKind Kind = CursesKeyKind::kNone;
+  KeyPress Key;
+};
+
+MappedKey KeyFromCurses(CursesInput input);
 
 }  // namespace kaldrex

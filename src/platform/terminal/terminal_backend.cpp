@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <strings.h>
 #include <termios.h>
@@ -9,10 +10,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -21,38 +21,18 @@
 #include "platform/runtime_error.h"
 #include "platform/terminal/cell_look.h"
 #include "platform/terminal/curses_keys.h"
+#include "platform/terminal/size_notice.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo_strings.h"
-#include "platform/write_all.h"
 
 namespace kaldrex {
 
 namespace {
 
-constexpr std::array<int, 4> kRestoringSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kExitStatusHangup = 128 + SIGHUP;
-
-// What a signal handler needs to give the terminal back, prepared while the
-// terminal is taken over so that the handler only writes and sets modes.
-struct SignalRestore {
-  int fd = STDOUT_FILENO;
-  termios modes{};
-  std::array<char, 512> bytes{};
-  std::size_t length = 0;
-};
-
-// The one mutable global: a signal handler can reach the terminal only
-// through a static. It points into the live backend while that backend holds
-// the terminal, and is null otherwise.
-std::atomic<const SignalRestore*> live_terminal{nullptr};
-static_assert(std::atomic<const SignalRestore*>::is_always_lock_free, "read from a signal handler");
-
-void RestoreTerminalAndExit(int signal_number) {
-  if (const SignalRestore* restore = live_terminal.load()) {
-    [[maybe_unused]] const ssize_t written = ::write(restore->fd, restore->bytes.data(), restore->length);
-    ::tcsetattr(restore->fd, TCSANOW, &restore->modes);
-  }
-  ::_exit(128 + signal_number);
-}
+// Long enough for the bytes of one key's sequence to arrive, short enough
+// that ESC does not feel slow on a local terminal. ESCDELAY overrides it.
+constexpr int kEscapeDelayMs = 25;
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -65,173 +45,186 @@ bool NoColorRequested() {
   return value != nullptr && value[0] != '\0';
 }
 
+std::string CannotUseThisTerminal() {
+  const char* type = std::getenv("TERM");
+  return std::string("KALDREX cannot use this terminal (TERM=") + (type != nullptr ? type : "") + ").";
+}
+
 // The curses attributes and colour pair of one PC attribute byte.
 struct CellStyle {
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
+  attr_t Attributes = A_NORMAL;
+  short Pair = 0;
 };
 
 }  // namespace
 
 struct TerminalBackend::State {
-  SCREEN* screen = nullptr;
-  bool active = false;  // curses holds the terminal
-  bool utf8 = false;
-  bool monochrome = false;
-  bool sixteen_colours = false;
+  // Noted before curses installs handlers of its own.
+  TerminalSignals Signals;
+  TerminalHandover Handover;
 
-  std::array<CellStyle, 256> styles{};
-  std::array<bool, 256> style_known{};
-  std::array<short, 16 * 8> pair_of_colours{};  // 0: not allocated yet
-  short next_pair = 1;
+  SCREEN* Screen = nullptr;
+  bool Active = false;  // curses holds the terminal
+  bool Utf8 = false;
+  bool Monochrome = false;
+  bool SixteenColours = false;
 
-  bool too_small = false;
-  int cursor_visibility = -1;
-  bool has_screen = false;
-  CellGrid cells;
-  int cursor_column = 0;
-  int cursor_row = 0;
-  CursorShape cursor_shape;
+  std::array<CellStyle, 256> Styles{};
+  std::array<bool, 256> StyleKnown{};
+  std::array<short, 16 * 8> PairOfColours{};  // 0: not allocated yet
+  short NextPair = 1;
 
-  bool bell_rung = false;
-  bool wrote_after_screen = false;
+  KeySequences Sequences;
+  std::map<std::uint32_t, CursesInput> KeypadCodes;
+  std::chrono::milliseconds EscapeDelay{kEscapeDelayMs};
+  std::optional<std::uint8_t> SuspendKey;
 
-  SignalRestore signal_restore;
-  std::array<struct sigaction, kRestoringSignals.size()> previous_actions{};
+  bool TooSmall = false;
+  int CursorVisibility = -1;
+  bool HasScreen = false;
+  CellGrid Cells;
+  int CursorColumn = 0;
+  int CursorRow = 0;
+  CursorShape Cursor;
+
+  bool Sounding = false;  // between a tone and the silence after it
+  bool WroteAfterScreen = false;
 
   const CellStyle& StyleOf(std::uint8_t attribute);
   short PairFor(int foreground, int background);
 };
 
 short TerminalBackend::State::PairFor(int foreground, int background) {
-  short& pair = pair_of_colours[static_cast<std::size_t>(foreground * 8 + background)];
-  if (pair == 0 && next_pair < COLOR_PAIRS) {
-    if (init_pair(next_pair, static_cast<short>(foreground), static_cast<short>(background)) == OK) pair = next_pair++;
+  short& pair = PairOfColours[static_cast<std::size_t>(foreground * 8 + background)];
+  if (pair == 0 && NextPair < COLOR_PAIRS) {
+    if (init_pair(NextPair, static_cast<short>(foreground), static_cast<short>(background)) == OK) pair = NextPair++;
   }
   return pair;  // the terminal's default colours when the pairs have run out
 }
 
 const CellStyle& TerminalBackend::State::StyleOf(std::uint8_t attribute) {
-  CellStyle& style = styles[attribute];
-  if (style_known[attribute]) return style;
-  const CellLook look = monochrome ? MonochromeCellLook(attribute) : ColourCellLook(attribute, sixteen_colours);
-  style.attributes = A_NORMAL;
-  if (look.bold) style.attributes |= A_BOLD;
-  if (look.reverse) style.attributes |= A_REVERSE;
-  style.pair = look.foreground < 0 ? 0 : PairFor(look.foreground, look.background);
-  style_known[attribute] = true;
+  CellStyle& style = Styles[attribute];
+  if (StyleKnown[attribute]) return style;
+  const CellLook look = Monochrome ? MonochromeCellLook(attribute) : ColourCellLook(attribute, SixteenColours);
+  style.Attributes = A_NORMAL;
+  if (look.Bold) style.Attributes |= A_BOLD;
+  if (look.Reverse) style.Attributes |= A_REVERSE;
+  style.Pair = look.Foreground < 0 ? 0 : PairFor(look.Foreground, look.Background);
+  StyleKnown[attribute] = true;
   return style;
 }
 
-TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
+TerminalBackend::TerminalBackend() : State_(std::make_unique<State>()) {}
 
-std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error_message) {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    error_message = "KALDREX needs a terminal: its standard input and output must be one.";
-    return nullptr;
-  }
-  if (live_terminal.load() != nullptr) {
-    error_message = "KALDREX already holds the terminal.";
-    return nullptr;
-  }
+TerminalOpening TerminalBackend::Open() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+    return {nullptr, "KALDREX needs a terminal: its standard input and output must be one."};
+  if (TerminalSignals::TerminalHeld()) return {nullptr, "KALDREX already holds the terminal."};
   std::setlocale(LC_ALL, "");
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
-  if (!backend->Start(error_message)) return nullptr;
-  return backend;
+  if (std::optional<std::string> error = backend->Start()) return {nullptr, std::move(*error)};
+  return {std::move(backend), {}};
 }
 
-bool TerminalBackend::Start(std::string& error_message) {
-  State& s = *state_;
-  SignalRestore& restore = s.signal_restore;
-  restore.fd = STDOUT_FILENO;
-  if (::tcgetattr(restore.fd, &restore.modes) != 0) {
-    error_message = "KALDREX cannot read the terminal's modes.";
-    return false;
-  }
-
-  // The dispositions to give back at the end: those from before curses
-  // installed handlers of its own.
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i)
-    ::sigaction(kRestoringSignals[i], nullptr, &s.previous_actions[i]);
-
-  if (TerminalDescriptionFound(restore.fd)) s.screen = newterm(nullptr, stdout, stdin);
-  if (s.screen == nullptr) {
-    const char* type = std::getenv("TERM");
-    error_message = std::string("KALDREX cannot use this terminal (TERM=") + (type != nullptr ? type : "") + ").";
-    return false;
-  }
-  s.active = true;
-  raw();  // Ctrl-C arrives as a key; the console ends the run for it
+std::optional<std::string> TerminalBackend::Start() {
+  State& s = *State_;
+  TerminalHandover& handover = s.Handover;
+  handover.Fd = STDOUT_FILENO;
+  if (::tcgetattr(handover.Fd, &handover.ShellModes) != 0) return "KALDREX cannot read the terminal's modes.";
+  if (!TerminalCanShowAScreen(handover.Fd)) return CannotUseThisTerminal();
+  s.Screen = newterm(nullptr, stdout, stdin);
+  if (s.Screen == nullptr) return CannotUseThisTerminal();
+  s.Active = true;
+  raw();  // Ctrl-C and Ctrl-Z arrive as keys; the console ends the run for Ctrl-C
   noecho();
   nonl();  // Enter arrives as CR
   keypad(stdscr, TRUE);
-  set_escdelay(25);  // a lone ESC without a noticeable wait
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscapeDelayMs);
+  s.EscapeDelay = std::chrono::milliseconds(get_escdelay());
+  s.Sequences = CommonKeySequences();
+  for (auto& [sequence, key] : DescribedKeySequences()) s.Sequences[sequence] = key;
+  s.KeypadCodes = DescribedKeypadCodes();
+  const cc_t suspend_key = handover.ShellModes.c_cc[VSUSP];
+  if (s.Signals.SuspendAllowed() && suspend_key != _POSIX_VDISABLE) s.SuspendKey = suspend_key;
 
-  s.utf8 = LocaleIsUtf8();
-  s.monochrome = true;
+  s.Utf8 = LocaleIsUtf8();
+  s.Monochrome = true;
   if (!NoColorRequested() && has_colors() && start_color() == OK && COLORS >= 8) {
     // With the terminal's default colours in use, curses does not blank the
     // bottom line when it gives the terminal back.
     use_default_colors();
-    s.monochrome = false;
-    s.sixteen_colours = COLORS >= 16;
+    s.Monochrome = false;
+    s.SixteenColours = COLORS >= 16;
   }
 
   refresh();
-  WriteAll(restore.fd, StayOnTheOwnScreen());
+  StayOnTheOwnScreen();
   clearok(curscr, TRUE);
 
-  const std::string interrupted = InterruptedRunSequence();
-  restore.length = std::min(interrupted.size(), restore.bytes.size());
-  std::memcpy(restore.bytes.data(), interrupted.data(), restore.length);
-  live_terminal.store(&restore);
-
-  struct sigaction action {};
-  action.sa_handler = RestoreTerminalAndExit;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kRestoringSignals) ::sigaction(signal_number, &action, nullptr);
-  return true;
+  // The modes a resumed run takes back; on a terminal whose modes were just
+  // read this cannot fail, and if it did the shell's modes are the safe choice.
+  if (::tcgetattr(handover.Fd, &handover.ProgramModes) != 0) handover.ProgramModes = handover.ShellModes;
+  const std::string leave = InterruptedRunSequence();
+  handover.LeaveLength = std::min(leave.size(), handover.LeaveBytes.size());
+  std::memcpy(handover.LeaveBytes.data(), leave.data(), handover.LeaveLength);
+  s.Signals.Install(handover);
+  return std::nullopt;
 }
 
 TerminalBackend::~TerminalBackend() {
-  State& s = *state_;
+  State& s = *State_;
   Restore();
-  if (s.screen != nullptr) {
-    for (std::size_t i = 0; i < kRestoringSignals.size(); ++i)
-      ::sigaction(kRestoringSignals[i], &s.previous_actions[i], nullptr);
-    delscreen(s.screen);
-  }
+  if (s.Screen != nullptr) delscreen(s.Screen);
 }
 
 void TerminalBackend::Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) {
-  State& s = *state_;
-  if (!s.active) return;
-  s.cells = cells;
-  s.cursor_column = std::clamp(cursor_column, 0, kScreenColumns - 1);
-  s.cursor_row = std::clamp(cursor_row, 0, kScreenRows - 1);
-  s.cursor_shape = cursor;
-  s.has_screen = true;
+  State& s = *State_;
+  if (!s.Active) return;
+  s.Cells = cells;
+  s.CursorColumn = std::clamp(cursor_column, 0, kScreenColumns - 1);
+  s.CursorRow = std::clamp(cursor_row, 0, kScreenRows - 1);
+  s.Cursor = cursor;
+  s.HasScreen = true;
   Draw();
 }
 
+void TerminalBackend::TakeBackIfResumed() {
+  // After a suspend curses gives the terminal back its own way, so that its
+  // next refresh takes all of it again: modes, keypad, cursor, and every cell.
+  if (!State_->Handover.Resumed.exchange(false)) return;
+  endwin();
+  clearok(curscr, TRUE);
+}
+
+void TerminalBackend::Repaint() {
+  TakeBackIfResumed();
+  clearok(curscr, TRUE);
+  if (State_->HasScreen) {
+    Draw();
+  } else {
+    refresh();
+  }
+}
+
 void TerminalBackend::Draw() {
-  State& s = *state_;
+  State& s = *State_;
+  TakeBackIfResumed();
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
   if (rows < kScreenRows || columns < kScreenColumns) return ShowSizeNotice(columns, rows);
-  if (s.too_small) {
-    s.too_small = false;
+  if (s.TooSmall) {
+    s.TooSmall = false;
     erase();
   }
 
-  if (s.utf8) {
+  if (s.Utf8) {
     std::array<cchar_t, kScreenColumns> line{};
     for (int row = 0; row < kScreenRows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
-        const Cell& cell = s.cells.at(column, row);
+        const Cell& cell = s.Cells.at(column, row);
         const CellStyle& style = s.StyleOf(cell.Attribute);
         const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Character)), L'\0'};
-        setcchar(&line[static_cast<std::size_t>(column)], glyph, style.attributes, style.pair, nullptr);
+        setcchar(&line[static_cast<std::size_t>(column)], glyph, style.Attributes, style.Pair, nullptr);
       }
       mvwadd_wchnstr(stdscr, row, 0, line.data(), kScreenColumns);
     }
@@ -239,111 +232,142 @@ void TerminalBackend::Draw() {
     std::array<chtype, kScreenColumns> line{};
     for (int row = 0; row < kScreenRows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
-        const Cell& cell = s.cells.at(column, row);
+        const Cell& cell = s.Cells.at(column, row);
         const CellStyle& style = s.StyleOf(cell.Attribute);
         line[static_cast<std::size_t>(column)] = static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(cell.Character))) |
-                                                 style.attributes | static_cast<chtype>(COLOR_PAIR(style.pair));
+                                                 style.Attributes | static_cast<chtype>(COLOR_PAIR(style.Pair));
       }
       mvwaddchnstr(stdscr, row, 0, line.data(), kScreenColumns);
     }
   }
 
-  const int visibility = s.cursor_shape.Hidden() ? 0 : 1;
-  if (visibility != s.cursor_visibility && curs_set(visibility) != ERR) s.cursor_visibility = visibility;
-  move(s.cursor_row, s.cursor_column);
+  const int visibility = s.Cursor.Hidden() ? 0 : 1;
+  if (visibility != s.CursorVisibility && curs_set(visibility) != ERR) s.CursorVisibility = visibility;
+  move(s.CursorRow, s.CursorColumn);
   refresh();
 }
 
 void TerminalBackend::ShowSizeNotice(int columns, int rows) {
-  State& s = *state_;
-  s.too_small = true;
+  State& s = *State_;
+  s.TooSmall = true;
   erase();
-  const std::string notice = "KALDREX needs an " + std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) +
-                             " terminal; this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".";
   attrset(A_NORMAL);
-  mvaddstr(0, 0, notice.c_str());
-  if (s.cursor_visibility != 0 && curs_set(0) != ERR) s.cursor_visibility = 0;
+  const std::vector<std::string> notice = SizeNoticeRows(columns, rows);
+  for (std::size_t row = 0; row < notice.size(); ++row) mvaddstr(static_cast<int>(row), 0, notice[row].c_str());
+  if (s.CursorVisibility != 0 && curs_set(0) != ERR) s.CursorVisibility = 0;
   refresh();
 }
 
-KeyPress TerminalBackend::ReadKey() {
-  State& s = *state_;
-  if (!s.active) throw ProgramExit{kExitStatusHangup};
-  for (;;) {
+std::optional<CursesInput> TerminalBackend::Read(std::chrono::milliseconds timeout) {
+  const auto from_curses = [this]() -> std::optional<CursesInput> {
     wint_t value = 0;
-    errno = 0;
     const int status = wget_wch(stdscr, &value);
-    if (status == ERR) {
-      if (errno == EINTR) continue;
-      throw ProgramExit{kExitStatusHangup};
-    }
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-      clearok(curscr, TRUE);
-      if (s.has_screen) {
-        Draw();
-      } else {
-        refresh();
-      }
+    if (status == ERR) return std::nullopt;
+    const CursesInput input{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
+    if (!input.FunctionKey) return input;
+    const auto keypad = State_->KeypadCodes.find(input.Value);
+    return keypad != State_->KeypadCodes.end() ? keypad->second : input;
+  };
+  if (timeout != kWaitForInput) {
+    wtimeout(stdscr, static_cast<int>(timeout.count()));
+    return from_curses();
+  }
+  // Waiting in poll rather than in curses: poll returns for every signal, so
+  // a resumed run is redrawn at once, and curses reads only what is there.
+  for (;;) {
+    if (State_->Handover.Resumed.load()) Repaint();
+    wtimeout(stdscr, 0);
+    if (std::optional<CursesInput> input = from_curses()) return input;
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&terminal, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;  // a resize or a resume, seen on the next round
+    if (ready < 0 || (terminal.revents & POLLIN) == 0) return std::nullopt;
+    wtimeout(stdscr, -1);
+    return from_curses();  // nothing: the end of input
+  }
+}
+
+KeyPress TerminalBackend::ReadKey() {
+  State& s = *State_;
+  for (;;) {
+    if (!s.Active) throw ProgramExit{kExitStatusHangup};
+    const std::optional<CursesInput> input = ReadDecodedInput(*this, s.Sequences, s.EscapeDelay);
+    if (!input) throw ProgramExit{kExitStatusHangup};
+    const MappedKey key = KeyFromCurses(*input);
+    if (key.Kind == CursesKeyKind::kResize) {
+      Repaint();
       continue;
     }
-    const std::optional<KeyPress> key = KeyFromCurses(status == KEY_CODE_YES, static_cast<std::uint32_t>(value));
-    if (!key) continue;
+    if (key.Kind != CursesKeyKind::kKey) continue;
+    if (s.SuspendKey && key.Key.Scan == 0 && key.Key.Character == *s.SuspendKey) {
+      // As the terminal itself would: the whole foreground process group.
+      // This fails only without the right to signal the own group; the key
+      // then does nothing.
+      ::kill(0, SIGTSTP);
+      continue;
+    }
     // Keys typed at a screen the user cannot see are not acted on; Ctrl-C still ends the run.
-    if (s.too_small && key->Character != kCtrlC) continue;
-    s.bell_rung = false;
-    return *key;
+    if (s.TooSmall && key.Key.Character != kCtrlC) continue;
+    return key.Key;
   }
 }
 
 void TerminalBackend::Pause(int milliseconds) {
-  if (state_->active) refresh();
+  if (State_->Active) {
+    TakeBackIfResumed();
+    refresh();
+  }
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void TerminalBackend::Ring() {
-  State& s = *state_;
-  if (!s.active || s.bell_rung) return;
-  s.bell_rung = true;
-  beep();
+  if (State_->Active) beep();
 }
 
-void TerminalBackend::ToneOn(int) { Ring(); }
+void TerminalBackend::ToneOn(int) {
+  State& s = *State_;
+  if (!s.Sounding) Ring();
+  s.Sounding = true;
+}
+
+void TerminalBackend::ToneOff() { State_->Sounding = false; }
 
 void TerminalBackend::Bell() { Ring(); }
 
-bool TerminalBackend::IsMonochrome() const { return state_->monochrome; }
+bool TerminalBackend::IsMonochrome() const { return State_->Monochrome; }
 
 void TerminalBackend::Restore() {
-  State& s = *state_;
-  if (!s.active) return;
-  s.active = false;
+  State& s = *State_;
+  if (!s.Active) return;
+  s.Active = false;
   // Curses leaves the cursor at the start of its row; put it back where the program had it.
-  const std::string cursor_back = s.has_screen && !s.too_small ? CursorAddress(s.cursor_row, s.cursor_column) : std::string();
+  const bool cursor_back = s.HasScreen && !s.TooSmall;
   curs_set(1);
   endwin();
-  ::tcsetattr(s.signal_restore.fd, TCSADRAIN, &s.signal_restore.modes);
-  WriteAll(s.signal_restore.fd, cursor_back);
-  live_terminal.store(nullptr);
+  ::tcsetattr(s.Handover.Fd, TCSADRAIN, &s.Handover.ShellModes);
+  TerminalSignals::Release();
+  if (cursor_back) PutCursorAddress(s.CursorRow, s.CursorColumn);
+  // Output to the terminal fails only when the terminal has gone; there is nobody to tell.
+  std::fflush(stdout);
 }
 
 void TerminalBackend::WriteAfterScreen(std::string_view line) {
-  State& s = *state_;
+  State& s = *State_;
   Restore();
-  std::string out;
-  if (!s.wrote_after_screen) {
-    s.wrote_after_screen = true;
+  if (!s.WroteAfterScreen) {
+    s.WroteAfterScreen = true;
     // The row below the screen; on a terminal with no row to spare, the
     // screen moves up one row to make room.
     if (LINES > kScreenRows) {
-      out += CursorAddress(kScreenRows, 0);
+      PutCursorAddress(kScreenRows, 0);
     } else {
-      out += CursorAddress(LINES - 1, 0);
-      out += "\r\n";
+      PutCursorAddress(LINES - 1, 0);
+      std::fputs("\r\n", stdout);
     }
   }
-  out += s.utf8 ? Cp437ToUtf8(line) : Cp437ToAsciiText(line);
-  out += "\r\n";
-  WriteAll(s.signal_restore.fd, out);
+  const std::string text = (s.Utf8 ? Cp437ToUtf8(line) : Cp437ToAsciiText(line)) + "\r\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);  // as in Restore: nobody to tell of a failure
 }
 
 }  // namespace kaldrex

@@ -6,43 +6,56 @@
 // visible after the program ends. Cells show through the CP437 glyph table,
 // attributes as the terminal's colours (or as bold and reverse on a terminal
 // without colours, or when NO_COLOR is set). A terminal smaller than 80x25
-// shows a one-line notice instead until it is made large enough.
+// shows a notice instead until it is made large enough. Every terminal
+// control string goes out through tputs, padding included.
 //
 // The terminal is given back in its normal modes by Restore, by the
-// destructor, and on SIGTERM, SIGHUP, SIGINT and SIGQUIT, which end the
-// process with status 128 + the signal number. Only one backend can be open
-// at a time.
+// destructor, and on the signals terminal_signals.h lists. The suspend key
+// (Ctrl-Z) suspends the run as it would suspend a program in the shell's own
+// modes; the screen is drawn afresh when the run goes on. Only one backend
+// can be open at a time.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/console_backend.h"
+#include "platform/terminal/escape_decoder.h"
 
 namespace kaldrex {
 
-class TerminalBackend final : public ConsoleBackend {
+class TerminalBackend;
+
+struct TerminalOpening {
+  std::unique_ptr<TerminalBackend> Backend;  // empty when the terminal cannot be used
+  std::string Error;                         // then a line for the user
+};
+
+class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
  public:
-  // Takes over the terminal on standard input and output. When they are not
-  // a terminal, or the terminal cannot be used, returns nullptr and sets
-  // error_message to a line for the user. Sets the program's locale from the
+  // Takes over the terminal on standard input and output. Refuses when they
+  // are not a terminal, or the terminal is unknown or cannot address the
+  // cursor, without writing anything. Sets the program's locale from the
   // environment.
-  static std::unique_ptr<TerminalBackend> Open(std::string& error_message);
+  static TerminalOpening Open();
 
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
   ~TerminalBackend() override;
 
   void Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) override;
-  // Reads the next key; keys are dropped while the terminal is too small,
-  // except Ctrl-C. When there is no keyboard any more (end of input, or
+  // Reads the next key. Escape sequences that stand for no key the program
+  // knows are dropped, as are keys typed while the terminal is too small
+  // (except Ctrl-C). When there is no keyboard any more (end of input, or
   // after Restore), ends the run with ProgramExit 129, as a hangup would.
   KeyPress ReadKey() override;
   void Pause(int milliseconds) override;
-  // One terminal bell at most between two key reads: a beep's tones and any
-  // bell characters written with it ring once.
+  // One terminal bell per beep: a tone that starts from silence rings it,
+  // and so does the bell character.
   void ToneOn(int frequency_hz) override;
-  void ToneOff() override {}
+  void ToneOff() override;
   void Bell() override;
   bool IsMonochrome() const override;
   void Restore() override;
@@ -52,12 +65,15 @@ class TerminalBackend final : public ConsoleBackend {
 
  private:
   TerminalBackend();
-  bool Start(std::string& error_message);
+  std::optional<std::string> Start();
+  std::optional<CursesInput> Read(std::chrono::milliseconds timeout) override;
   void Draw();
+  void TakeBackIfResumed();
+  void Repaint();
   void ShowSizeNotice(int columns, int rows);
   void Ring();
 
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> State_;
 };
 
 }  // namespace kaldrex

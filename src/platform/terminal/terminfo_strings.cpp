@@ -3,45 +3,56 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cctype>
+#include <cstdio>
+
 #include "platform/cell_grid.h"
 
 namespace kaldrex {
 
 namespace {
 
+bool Present(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+int PutToStandardOutput(int byte) { return std::putchar(byte); }
+
+void Put(const char* capability) {
+  if (Present(capability)) tputs(capability, 1, PutToStandardOutput);
+}
+
 void Append(std::string& out, const char* capability) {
-  if (capability != nullptr && capability != reinterpret_cast<const char*>(-1)) out += capability;
+  if (Present(capability)) out += WithoutDelays(capability);
 }
 
 }  // namespace
 
-bool TerminalDescriptionFound(int fd) {
+bool TerminalCanShowAScreen(int fd) {
   TERMINAL* const current = cur_term;
   int status = 0;
   if (setupterm(nullptr, fd, &status) != OK) return false;
+  const bool usable = Present(cursor_address) && hard_copy <= 0;
   del_curterm(set_curterm(current));
-  return true;
+  return usable;
 }
 
-std::string StayOnTheOwnScreen() {
-  std::string leave;
-  Append(leave, exit_ca_mode);
+void StayOnTheOwnScreen() {
+  Put(exit_ca_mode);
+  std::fflush(stdout);
   // Curses works from its own copy of the capability table, which the
   // public one only mirrors; tigetstr reaches that copy, and emptying the
   // strings there is what keeps endwin and a later refresh from switching.
   for (const char* name : {"smcup", "rmcup"}) {
     char* capability = tigetstr(name);
-    if (capability != nullptr && capability != reinterpret_cast<char*>(-1)) capability[0] = '\0';
+    if (Present(capability)) capability[0] = '\0';
   }
   enter_ca_mode = nullptr;
   exit_ca_mode = nullptr;
-  return leave;
 }
 
-std::string CursorAddress(int row, int column) {
-  std::string out;
-  if (cursor_address != nullptr) Append(out, tiparm(cursor_address, row, column));
-  return out;
+void PutCursorAddress(int row, int column) {
+  if (Present(cursor_address)) Put(tiparm(cursor_address, row, column));
 }
 
 std::string InterruptedRunSequence() {
@@ -49,9 +60,86 @@ std::string InterruptedRunSequence() {
   Append(out, exit_attribute_mode);
   Append(out, keypad_local);
   Append(out, cursor_normal);
-  out += CursorAddress(kScreenRows - 1, 0);
+  if (Present(cursor_address)) Append(out, tiparm(cursor_address, kScreenRows - 1, 0));
   out += "\r\n";
   return out;
+}
+
+std::string WithoutDelays(std::string_view capability) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < capability.size()) {
+    // $< digits [. digits] [*] [/] >
+    if (capability.substr(at, 2) == "$<") {
+      std::size_t end = at + 2;
+      const std::size_t digits_from = end;
+      while (end < capability.size() && (std::isdigit(static_cast<unsigned char>(capability[end])) || capability[end] == '.'))
+        ++end;
+      const bool has_digits = end > digits_from;
+      while (end < capability.size() && (capability[end] == '*' || capability[end] == '/')) ++end;
+      if (has_digits && end < capability.size() && capability[end] == '>') {
+        at = end + 1;
+        continue;
+      }
+    }
+    out += capability[at++];
+  }
+  return out;
+}
+
+namespace {
+
+struct NamedKey {
+  const char* Capability;
+  CursesInput Meaning;
+};
+
+constexpr CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
+constexpr CursesInput Char(char c) { return {false, static_cast<std::uint32_t>(c)}; }
+
+constexpr NamedKey kNamedKeys[] = {
+    {"kcuu1", Key(KEY_UP)},   {"kcud1", Key(KEY_DOWN)}, {"kcub1", Key(KEY_LEFT)}, {"kcuf1", Key(KEY_RIGHT)},
+    {"khome", Key(KEY_HOME)}, {"kend", Key(KEY_END)},   {"kpp", Key(KEY_PPAGE)},  {"knp", Key(KEY_NPAGE)},
+    {"kich1", Key(KEY_IC)},   {"kdch1", Key(KEY_DC)},   {"ka1", Key(KEY_A1)},     {"ka3", Key(KEY_A3)},
+    {"kb2", Key(KEY_B2)},     {"kc1", Key(KEY_C1)},     {"kc3", Key(KEY_C3)},     {"kent", Key(KEY_ENTER)},
+    {"kf0", Key(KEY_F(0))},   {"kf1", Key(KEY_F(1))},   {"kf2", Key(KEY_F(2))},   {"kf3", Key(KEY_F(3))},
+    {"kf4", Key(KEY_F(4))},   {"kf5", Key(KEY_F(5))},   {"kf6", Key(KEY_F(6))},   {"kf7", Key(KEY_F(7))},
+    {"kf8", Key(KEY_F(8))},   {"kf9", Key(KEY_F(9))},   {"kf10", Key(KEY_F(10))}, {"kf11", Key(KEY_F(11))},
+    {"kf12", Key(KEY_F(12))},
+};
+
+// Extended capabilities: curses gives them codes of their own.
+constexpr NamedKey kKeypadKeys[] = {
+    {"ka2", Key(KEY_UP)},  {"kb1", Key(KEY_LEFT)}, {"kb3", Key(KEY_RIGHT)}, {"kc2", Key(KEY_DOWN)},
+    {"kpZRO", Key(KEY_IC)}, {"kpDOT", Key(KEY_DC)}, {"kpMUL", Char('*')},   {"kpADD", Char('+')},
+    {"kpSUB", Char('-')},   {"kpDIV", Char('/')},   {"kpCMA", Char(',')},
+};
+
+// The capability's string when it is an escape sequence.
+const char* SequenceOf(const char* capability) {
+  const char* sequence = tigetstr(capability);
+  return Present(sequence) && sequence[0] == '\x1b' && sequence[1] != '\0' ? sequence : nullptr;
+}
+
+}  // namespace
+
+KeySequences DescribedKeySequences() {
+  KeySequences sequences;
+  const auto add = [&sequences](const auto& table) {
+    for (const NamedKey& named : table)
+      if (const char* sequence = SequenceOf(named.Capability)) sequences[sequence] = named.Meaning;
+  };
+  add(kNamedKeys);
+  add(kKeypadKeys);
+  return sequences;
+}
+
+std::map<std::uint32_t, CursesInput> DescribedKeypadCodes() {
+  std::map<std::uint32_t, CursesInput> codes;
+  for (const NamedKey& named : kKeypadKeys)
+    if (const char* sequence = SequenceOf(named.Capability))
+      if (const int code = key_defined(sequence); code > 0) codes[static_cast<std::uint32_t>(code)] = named.Meaning;
+  return codes;
 }
 
 }  // namespace kaldrex

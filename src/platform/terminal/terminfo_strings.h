@@ -1,30 +1,54 @@
 #pragma once
 // Terminal control strings the backend sends itself, beside curses' own
-// screen updates. Only terminfo_strings.cpp includes <term.h>, whose
-// capability macros (lines, columns, bell, ...) would clash with ordinary names.
+// screen updates, always through tputs so that padding is honoured and never
+// shown. Only terminfo_strings.cpp includes <term.h>, whose capability macros
+// (lines, columns, bell, ...) would clash with ordinary names.
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+
+#include "platform/terminal/escape_decoder.h"
 
 namespace kaldrex {
 
-// True when the terminal named by TERM has a description curses can use.
-// Asked before curses takes over, since a failed takeover leaves memory
-// behind that nothing can free.
-bool TerminalDescriptionFound(int fd);
+// True when the terminal named by TERM has a description curses can use and
+// can address the cursor (not a hard-copy terminal, not TERM=dumb). Asked
+// before curses takes over, since a failed takeover leaves memory behind
+// that nothing can free.
+bool TerminalCanShowAScreen(int fd);
 
 // Keeps curses from switching between the terminal's own screen and the
-// alternate one, and returns what brings the terminal back from the
-// alternate screen curses switched to when it started; written after the
-// first refresh, it leaves the program drawing on the terminal's own screen,
-// where its last screen stays visible after it ends.
-std::string StayOnTheOwnScreen();
+// alternate one, and brings the terminal back from the alternate screen
+// curses switched to when it started; called after the first refresh, it
+// leaves the program drawing on the terminal's own screen, where its last
+// screen stays visible after it ends.
+void StayOnTheOwnScreen();
 
-// Moves the cursor to a 0-based row and column.
-std::string CursorAddress(int row, int column);
+// Writes the move of the cursor to a 0-based row and column to standard
+// output; the caller flushes.
+void PutCursorAddress(int row, int column);
 
 // Plain attributes, the keypad back in its normal mode, a visible cursor,
-// and the cursor on a fresh line below a 25-row screen: what an
-// interrupted run leaves for the shell.
+// and the cursor on a fresh line below a 25-row screen: what an interrupted
+// or suspended run leaves for the shell. Prepared for a signal handler,
+// which can call neither tputs nor wait out a delay: the padding is left out.
 std::string InterruptedRunSequence();
+
+// A terminfo string without its delay specifications ($<5>, $<2*/>).
+std::string WithoutDelays(std::string_view capability);
+
+// The escape sequences of the keys the terminal description names. The
+// keypad's keys beyond its corners and centre (ka2 kb1 kb3 kc2, kpZRO kpDOT,
+// kpMUL kpADD kpSUB kpDIV kpCMA, as xterm's description has them) stand for
+// what the PC keypad sends without NumLock: cursor keys, Insert and Delete,
+// and their characters.
+KeySequences DescribedKeySequences();
+
+// The codes curses gives those keypad keys (codes beyond its KEY_ names,
+// made for this terminal), and what each stands for. Asked once curses holds
+// the terminal.
+std::map<std::uint32_t, CursesInput> DescribedKeypadCodes();
 
 }  // namespace kaldrex

@@ -1,0 +1,143 @@
+// The escape-sequence decoder, fed what curses hands over at simulated times.
+
+#include <gtest/gtest.h>
+#include <curses.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/escape_decoder.h"
+
+namespace kaldrex {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kDelay{25};
+
+// Values arriving at given times on a simulated clock; a read waits for the
+// next one up to its timeout, and the clock moves by what it waited.
+class ScriptedInput : public CursesInputSource {
+ public:
+  void Add(std::int64_t at_ms, CursesInput input) { Arrivals_.push_back({at_ms, input}); }
+  void AddText(std::int64_t at_ms, const std::string& text) {
+    for (char c : text) Add(at_ms, {false, static_cast<unsigned char>(c)});
+  }
+  std::int64_t NowMs() const { return NowMs_; }
+
+  std::optional<CursesInput> Read(milliseconds timeout) override {
+    if (Arrivals_.empty() || (timeout != kWaitForInput && Arrivals_.front().AtMs > NowMs_ + timeout.count())) {
+      if (timeout != kWaitForInput) NowMs_ += timeout.count();
+      return std::nullopt;
+    }
+    const Arrival next = Arrivals_.front();
+    Arrivals_.pop_front();
+    NowMs_ = std::max(NowMs_, next.AtMs);
+    return next.Input;
+  }
+
+ private:
+  struct Arrival {
+    std::int64_t AtMs;
+    CursesInput Input;
+  };
+  std::deque<Arrival> Arrivals_;
+  std::int64_t NowMs_ = 0;
+};
+
+CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
+CursesInput Char(char32_t c) { return {false, static_cast<std::uint32_t>(c)}; }
+
+// Everything the decoder makes of a script, to the end of input.
+std::vector<CursesInput> DecodeAll(ScriptedInput& input, const KeySequences& sequences) {
+  std::vector<CursesInput> keys;
+  while (const std::optional<CursesInput> key = ReadDecodedInput(input, sequences, kDelay)) keys.push_back(*key);
+  return keys;
+}
+
+std::string Describe(const std::vector<CursesInput>& keys) {
+  std::string text;
+  for (const CursesInput& key : keys) text += (key.FunctionKey ? " key " : " char ") + std::to_string(key.Value);
+  return text.empty() ? " nothing" : text;
+}
+
+struct Chunk {
+  std::int64_t AtMs;
+  std::string Bytes;
+};
+
+struct DecoderCase {
+  const char* Name;
+  std::vector<Chunk> Chunks;
+  std::vector<CursesInput> Expected;
+};
+
+TEST(EscapeDecoder, TurnsWhatCursesHandsOverIntoKeys) {
+  const DecoderCase cases[] = {
+      {"lone ESC", {{0, "\x1b"}}, {Char(27)}},
+      {"ESC and a letter late: two keys", {{0, "\x1b"}, {100, "x"}}, {Char(27), Char('x')}},
+      {"Alt-letter", {{0, "\x1bx"}}, {}},
+      {"Alt-letter, then a letter", {{0, "\x1bx"}, {200, "c"}}, {Char('c')}},
+      {"Alt-Enter", {{0, "\x1b\r"}}, {}},
+      {"keypad 0 in application mode", {{0, "\x1bOp"}}, {Key(KEY_IC)}},
+      {"keypad 8, 3, Enter, *, point", {{0, "\x1bOx\x1bOs\x1bOM\x1bOj\x1bOn"}},
+       {Key(KEY_UP), Key(KEY_C3), Key(KEY_ENTER), Char('*'), Key(KEY_DC)}},
+      {"split across reads", {{0, "\x1bO"}, {20, "p"}}, {Key(KEY_IC)}},
+      {"CSI split in three", {{0, "\x1b["}, {10, "6"}, {30, "~"}}, {Key(KEY_NPAGE)}},
+      {"cursor key missed by curses", {{0, "\x1b[A"}}, {Key(KEY_UP)}},
+      {"unknown CSI", {{0, "\x1b[99~"}, {50, "c"}}, {Char('c')}},
+      {"CSI E", {{0, "\x1b[E"}}, {Key(KEY_B2)}},
+      {"modified cursor key", {{0, "\x1b[1;5A"}}, {}},
+      {"unknown SS3", {{0, "\x1bOz"}}, {}},
+      {"modified SS3", {{0, "\x1bO5P"}}, {}},
+      {"sequence cut off by silence", {{0, "\x1b[12"}, {200, "c"}}, {Char('c')}},
+      {"Alt-ESC", {{0, "\x1b\x1b"}}, {}},
+      {"broken CSI, then a lone ESC", {{0, "\x1b[\x1b"}}, {Char(27)}},
+      {"broken CSI, then a sequence", {{0, "\x1b[1\x1bOp"}}, {Key(KEY_IC)}},
+      {"plain text passes", {{0, "ab\r"}}, {Char('a'), Char('b'), Char('\r')}},
+  };
+  for (const DecoderCase& c : cases) {
+    ScriptedInput input;
+    for (const Chunk& chunk : c.Chunks) input.AddText(chunk.AtMs, chunk.Bytes);
+    const std::vector<CursesInput> keys = DecodeAll(input, CommonKeySequences());
+    EXPECT_EQ(keys, c.Expected) << c.Name << ": got" << Describe(keys);
+  }
+}
+
+TEST(EscapeDecoder, ALoneEscAddsNoWaitOfItsOwn) {
+  // Curses has waited out the escape delay before it hands over a lone ESC.
+  ScriptedInput input;
+  input.AddText(40, "\x1b");
+  input.AddText(500, "q");
+  EXPECT_EQ(ReadDecodedInput(input, CommonKeySequences(), kDelay), Char(27));
+  EXPECT_EQ(input.NowMs(), 40);
+}
+
+TEST(EscapeDecoder, KeysCursesDecodedAndOtherCharactersPass) {
+  ScriptedInput input;
+  input.Add(0, Key(KEY_RESIZE));
+  input.Add(0, Char(U'é'));
+  input.Add(0, Char(27));
+  input.Add(0, Char(U'é'));  // Alt with a character outside ASCII
+  input.Add(0, Char(27));
+  input.Add(0, Key(KEY_UP));  // ESC ESC [ A, of which curses decoded the second half
+  EXPECT_EQ(DecodeAll(input, CommonKeySequences()),
+            (std::vector<CursesInput>{Key(KEY_RESIZE), Char(U'é'), Key(KEY_UP)}));
+}
+
+TEST(EscapeDecoder, ALongerKnownSequenceWinsOverTheShape) {
+  // A terminal description may name a sequence whose start is a complete
+  // CSI, as the Linux console's F1 (ESC [ [ A).
+  KeySequences sequences = CommonKeySequences();
+  sequences["\x1b[[A"] = Key(KEY_F(1));
+  ScriptedInput input;
+  input.AddText(0, "\x1b[[A");
+  input.AddText(100, "\x1b[[");
+  input.AddText(300, "c");
+  EXPECT_EQ(DecodeAll(input, sequences), (std::vector<CursesInput>{Key(KEY_F(1)), Char('c')}));
+}
+
+}  // namespace
+}  // namespace kaldrex
