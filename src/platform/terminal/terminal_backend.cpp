@@ -303,7 +303,7 @@ KeyPress TerminalBackend::ReadKey() {
       // As the terminal itself would: the whole foreground process group.
       // This fails only without the right to signal the own group; the key
       // then does nothing.
-      ::kill(0, SIGTSTP);
+      (void)::kill(0, SIGTSTP);
       continue;
     }
     // Keys typed at a screen the user cannot see are not acted on; Ctrl-C still ends the run.
@@ -344,11 +344,12 @@ void TerminalBackend::Restore() {
   const bool cursor_back = s.HasScreen && !s.TooSmall;
   curs_set(1);
   endwin();
-  ::tcsetattr(s.Handover.Fd, TCSADRAIN, &s.Handover.ShellModes);
+  // Setting the modes and writing to the terminal fail only when the
+  // terminal has gone; there is nobody left to tell.
+  (void)::tcsetattr(s.Handover.Fd, TCSADRAIN, &s.Handover.ShellModes);
   TerminalSignals::Release();
   if (cursor_back) PutCursorAddress(s.CursorRow, s.CursorColumn);
-  // Output to the terminal fails only when the terminal has gone; there is nobody to tell.
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
 }
 
 void TerminalBackend::WriteAfterScreen(std::string_view line) {
@@ -362,12 +363,13 @@ void TerminalBackend::WriteAfterScreen(std::string_view line) {
       PutCursorAddress(kScreenRows, 0);
     } else {
       PutCursorAddress(LINES - 1, 0);
-      std::fputs("\r\n", stdout);
+      (void)std::fputs("\r\n", stdout);
     }
   }
   const std::string text = (s.Utf8 ? Cp437ToUtf8(line) : Cp437ToAsciiText(line)) + "\r\n";
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);  // as in Restore: nobody to tell of a failure
+  // As in Restore: a failure means the terminal has gone.
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+  (void)std::fflush(stdout);
 }
 
 }  // namespace kaldrex

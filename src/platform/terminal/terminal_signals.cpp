@@ -23,22 +23,23 @@ static_assert(std::atomic<bool>::is_always_lock_free, "written from a signal han
 void GiveBack(const TerminalHandover& handover) {
   // Nothing can be done about a failure here, in a handler, with the
   // terminal possibly gone; the modes matter most and come last.
-  [[maybe_unused]] const ssize_t written = ::write(handover.Fd, handover.LeaveBytes.data(), handover.LeaveLength);
-  ::tcsetattr(handover.Fd, TCSADRAIN, &handover.ShellModes);
+  (void)::write(handover.Fd, handover.LeaveBytes.data(), handover.LeaveLength);
+  (void)::tcsetattr(handover.Fd, TCSADRAIN, &handover.ShellModes);
 }
 
 // Raises signal_number with its default action, which takes effect here
-// (the handler running it had it blocked).
+// (the handler running it had it blocked). These calls fail only for a
+// signal number that is not valid, and the handled ones all are.
 void RaiseWithDefaultAction(int signal_number) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
-  ::sigaction(signal_number, &default_action, nullptr);
-  ::raise(signal_number);
+  (void)::sigaction(signal_number, &default_action, nullptr);
+  (void)::raise(signal_number);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  (void)::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
 }
 
 void GiveBackAndDie(int signal_number) {
@@ -55,7 +56,7 @@ void InstallHandler(int signal_number, void (*handler)(int), int flags = 0) {
   for (int other : TerminalSignals::kHandledSignals)
     if (other != SIGCONT) sigaddset(&action.sa_mask, other);
   // Fails only for a signal number that cannot be caught, and these all can.
-  ::sigaction(signal_number, &action, nullptr);
+  (void)::sigaction(signal_number, &action, nullptr);
 }
 
 // Continued in the background the terminal is not the program's; the
@@ -63,7 +64,8 @@ void InstallHandler(int signal_number, void (*handler)(int), int flags = 0) {
 void TakeBack() {
   TerminalHandover* handover = live_handover.load();
   if (handover == nullptr || ::tcgetpgrp(handover->Fd) != ::getpgrp()) return;
-  ::tcsetattr(handover->Fd, TCSADRAIN, &handover->ProgramModes);
+  // Nothing to be done in a handler if this fails; the redraw still comes.
+  (void)::tcsetattr(handover->Fd, TCSADRAIN, &handover->ProgramModes);
   handover->Resumed.store(true);
 }
 
@@ -87,8 +89,9 @@ void TakeBackAfterContinue(int) {
 }  // namespace
 
 TerminalSignals::TerminalSignals() {
+  // Asking and setting dispositions fails only for signal numbers that are not valid.
   for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    ::sigaction(kHandledSignals[i], nullptr, &Previous_[i]);
+    (void)::sigaction(kHandledSignals[i], nullptr, &Previous_[i]);
     if (kHandledSignals[i] == SIGTSTP)
       SuspendAllowed_ = (Previous_[i].sa_flags & SA_SIGINFO) == 0 && Previous_[i].sa_handler == SIG_DFL;
   }
@@ -97,8 +100,9 @@ TerminalSignals::TerminalSignals() {
 TerminalSignals::~TerminalSignals() {
   if (!Installed_) return;
   Release();
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) ::sigaction(kHandledSignals[i], &Previous_[i], nullptr);
-  ::sigaltstack(&PreviousStack_, nullptr);
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) (void)::sigaction(kHandledSignals[i], &Previous_[i], nullptr);
+  // Giving back the stack that was in place (or none) cannot fail: it was in place before.
+  (void)::sigaltstack(&PreviousStack_, nullptr);
 }
 
 void TerminalSignals::Install(TerminalHandover& handover) {

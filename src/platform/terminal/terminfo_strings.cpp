@@ -18,8 +18,9 @@ bool Present(const char* capability) {
 
 int PutToStandardOutput(int byte) { return std::putchar(byte); }
 
+// Written to the terminal, where a failure means the terminal has gone.
 void Put(const char* capability) {
-  if (Present(capability)) tputs(capability, 1, PutToStandardOutput);
+  if (Present(capability)) (void)tputs(capability, 1, PutToStandardOutput);
 }
 
 void Append(std::string& out, const char* capability) {
@@ -39,7 +40,7 @@ bool TerminalCanShowAScreen(int fd) {
 
 void StayOnTheOwnScreen() {
   Put(exit_ca_mode);
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
   // Curses works from its own copy of the capability table, which the
   // public one only mirrors; tigetstr reaches that copy, and emptying the
   // strings there is what keeps endwin and a later refresh from switching.
