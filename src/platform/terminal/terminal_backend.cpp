@@ -59,9 +59,10 @@ struct CellStyle {
 }  // namespace
 
 struct TerminalBackend::State {
-  // Noted before curses installs handlers of its own.
-  TerminalSignals Signals;
   TerminalHandover Handover;
+  // Made before curses installs handlers of its own, and gone (handlers
+  // given back) before the handover they point at.
+  TerminalSignals Signals;
 
   SCREEN* Screen = nullptr;
   bool Active = false;  // curses holds the terminal
