@@ -6,16 +6,11 @@
 //   terminal_probe beeps    a key; 2 beeps; a key; a window stack refusal
 //                           (4 beeps); a key; the bell character; a key
 //   terminal_probe error    a window, then a run-time error report
-//   terminal_probe bench N [unchanged]
-//                           N redraws of a screen whose every cell changes (or
-//                           none), then their cost below the screen
 //
 // Only keys mode blanks the screen and writes a farewell line at the end; the
 // others leave their last screen as it is.
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -97,25 +92,6 @@ void RunError(Screen& screen) {
   kaldrex::RaiseRuntimeError(kaldrex::kErrorReadPastEnd, kaldrex::kSiteWorksheetRead, "Worksheet: BROKEN.WK1");
 }
 
-void RunBench(Screen& screen, kaldrex::TerminalBackend& backend, int redraws, bool changing) {
-  kaldrex::CellGrid& cells = screen.Console.Cells();
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < redraws; ++i) {
-    // Every cell changes character and attribute on every redraw, or none does.
-    for (int index = 0; changing && index < kaldrex::CellGrid::kCellCount; ++index) {
-      kaldrex::Cell& cell = cells.at_index(index);
-      cell.Character = static_cast<std::uint8_t>(0x41 + (index + i) % 26);
-      cell.Attribute = static_cast<std::uint8_t>(1 + (index + i) % 15 + 16 * (i % 8));
-    }
-    screen.Console.Present();
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  backend.Restore();
-  char line[128];
-  std::snprintf(line, sizeof line, "Bench: %d %s redraws, %.1f us each", redraws, changing ? "changing" : "unchanged",
-                seconds * 1e6 / redraws);
-  backend.WriteAfterScreen(line);
-}
 
 }  // namespace
 
@@ -139,8 +115,6 @@ int main(int argc, char** argv) {
       RunBeeps(screen);
     } else if (mode == "error") {
       RunError(screen);
-    } else if (mode == "bench") {
-      RunBench(screen, *backend, argc > 2 ? std::atoi(argv[2]) : 1000, argc <= 3 || std::string_view(argv[3]) != "unchanged");
     } else {
       backend->Restore();
       std::fprintf(stderr, "unknown mode\n");
