@@ -1,6 +1,7 @@
 // kaldrex: the command line. Picks the mode, enters the directory, opens the
 // printer channel and the terminal, and turns the run's outcome into an exit status.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/spooler_printer.h"
 #include "platform/system_date_service.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/screen_safe_text.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -44,8 +46,7 @@ int UsageError(std::string_view problem) {
 // What a mode printed, written to standard output; a failed write turns
 // the mode's status into a failure.
 int PrintAndReturn(std::string_view text, int status) {
-  if (const std::error_code error = WriteAll(STDOUT_FILENO, text))
-    return Complain("cannot write to standard output: " + error.message(), kExitTrouble);
+  if (const std::error_code error = WriteAll(STDOUT_FILENO, text)) return ReportOutputFailure(error, std::cerr);
   return status;
 }
 
@@ -83,6 +84,9 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
   } catch (const ProgramExit& exit) {
     terminal.Restore();
     return exit.Status;
+  } catch (const std::bad_alloc&) {
+    // The run-time error path: the last screen stays, the report goes below it.
+    return ReportRuntimeError({kErrorHeapOverflow, kSiteRunAllocation, "Out of memory"}, &terminal);
   } catch (const std::exception& failure) {
     // Nothing else is expected here; still give the terminal back first.
     terminal.Restore();
@@ -129,11 +133,18 @@ int Run(int argc, char** argv) {
         return PrintAndReturn(out.str(), status);
       } catch (const RuntimeError& failure) {
         return ReportRuntimeError(failure, nullptr);
+      } catch (const std::bad_alloc&) {
+        return Complain("out of memory", kExitTrouble);
       }
-    case ProgramMode::kReport: {
-      const int status = RunBatchReport(files, directories, out, std::cerr);
-      return PrintAndReturn(out.str(), status);
-    }
+    case ProgramMode::kReport:
+      try {
+        // Printer bytes for a file or a pipe; a terminal is shown the characters.
+        ReportForm form = ReportForm::kPrinterBytes;
+        if (::isatty(STDOUT_FILENO) == 1) form = LocaleIsUtf8() ? ReportForm::kScreenUtf8 : ReportForm::kScreenAscii;
+        return RunBatchReport(files, directories, form, STDOUT_FILENO, std::cerr);
+      } catch (const std::bad_alloc&) {
+        return Complain("out of memory", kExitTrouble);
+      }
     default:
       return RunFullScreen(line, services, *state);
   }
@@ -142,6 +153,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then makes a write fail with EFBIG, reported
+  // like any other failed write, instead of killing the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
     return Run(argc, argv);
   } catch (const std::exception& failure) {

@@ -251,7 +251,7 @@ TEST(BrowseScreenTest, MissingOrUnreadableListFileReportsMissingWithoutReadingAK
     const std::string context = unreadable ? "a directory in the list file's place" : "no list file";
     BrowseRun run;
     // What a previous call loaded does not survive.
-    run.State.BrowseLines = {"old"};
+    run.State = BrowseState{ParseListing("old\r\n/dir\r\n01-01-01\r\n")};
     run.State.BrowseCount = 1;
     run.State.ListDirText = "old";
     if (unreadable) std::filesystem::create_directory(run.Dir / "List123.Txt");
@@ -261,7 +261,7 @@ TEST(BrowseScreenTest, MissingOrUnreadableListFileReportsMissingWithoutReadingAK
     EXPECT_EQ(run.Command, Command::kNone) << context;
     EXPECT_EQ(run.Backend.KeyReads(), 0) << context;
     EXPECT_EQ(run.State.BrowseCount, 0) << context;
-    EXPECT_TRUE(run.State.BrowseLines.empty()) << context;
+    EXPECT_EQ(run.State.LineCount(), 0u) << context;
     EXPECT_EQ(run.State.ListDirText, "") << context;
     ExpectBar(run.Cells(), 0, TopBar("", ""), 18, 31, context);
     ExpectBar(run.Cells(), 24, BottomBar(), 18, 31, context);
@@ -311,7 +311,7 @@ TEST(BrowseScreenTest, LongLinesStopAtColumn78AndShortLinesLeaveNoRemnants) {
   run.WriteList(ListFileBytes(lines));
   run.Run({kDown, kEsc});
 
-  EXPECT_EQ(run.State.BrowseLines[0], long_line.substr(0, 80)) << "loaded as read, up to 80 characters";
+  EXPECT_EQ(run.State.Line(0), long_line.substr(0, 80)) << "loaded as read, up to 80 characters";
   const CellGrid& first_page = run.Backend.KeyScreens[0];
   EXPECT_EQ(first_page.RowText(1), " " + std::string(78, 'L') + " ");
   EXPECT_EQ(first_page.RowText(2), " SHORT" + std::string(74, ' '));

@@ -282,7 +282,7 @@ TEST_F(ListFileOnDisk, WritesAndReadsTheFileInTheCurrentDirectory) {
   EXPECT_EQ(ReadListFile(files).Error, std::errc::no_such_file_or_directory);  // no file yet
   ASSERT_FALSE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
   EXPECT_EQ(dir.ReadFile("List123.Txt"), FormatListFile(old_entries, "/cat", "03-03-03"));
-  const std::vector<WorksheetEntry> read = ReadListFile(files).Entries;
+  const std::vector<WorksheetEntry> read = ParseListFile(ReadListFile(files).Bytes);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].Name, "OLD.WK1");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"List123.Txt"});
@@ -326,8 +326,8 @@ TEST_F(ListFileOnDisk, TargetThatCannotBeReplacedIsReportedAndKept) {
   EXPECT_EQ(dir.ReadFile("List123.Txt/inside"), "keep");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"List123.Txt"});
   const ListFileRead read = ReadListFile(files);
-  EXPECT_TRUE(read.Error);
-  EXPECT_TRUE(read.Entries.empty());
+  EXPECT_EQ(read.Error, MakeError(FileError::kNotRegularFile));
+  EXPECT_TRUE(read.Bytes.empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "catalogue/maintenance.h"
 
+#include "catalogue/list_file.h"
+#include "catalogue/short_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <vector>
 
 namespace kaldrex {
+
 namespace {
 
 WorksheetEntry Named(std::string name, std::string description = {}, bool is_new = true) {
@@ -25,16 +29,36 @@ std::vector<std::string> Names(const std::vector<WorksheetEntry>& entries) {
   return names;
 }
 
-// Plain models: every pair compared; exchange passes until one exchanges nothing.
-void AllPairsCarryOver(const std::vector<WorksheetEntry>& stored, std::vector<WorksheetEntry>& scan) {
-  for (const WorksheetEntry& old_entry : stored) {
-    for (WorksheetEntry& entry : scan) {
-      if (old_entry.Name == entry.Name) {
-        entry.Description = old_entry.Description;
-        entry.IsNew = false;
-      }
+// The list file of stored entries named by stems.
+std::string ListOf(const std::vector<WorksheetEntry>& stored) { return FormatListFile(stored, "/dir", "01-02-03"); }
+
+std::string Padded(std::string description) {
+  description.resize(50, ' ');
+  return description;
+}
+
+// Plain models: every pair compared, on the entries as the list file gives them back.
+CarryOverCounts AllPairsCarryOver(const std::string& list, std::vector<WorksheetEntry>& scan, CarryOverMatch match) {
+  std::set<std::string> stored_names, taken_names;
+  std::vector<bool> took(scan.size(), false);
+  for (const WorksheetEntry& old_entry : ParseListFile(list)) {
+    if (!IsCatalogueStem(old_entry.Name.substr(0, old_entry.Name.size() - 4))) continue;
+    stored_names.insert(old_entry.Name);
+    for (std::size_t i = 0; i < scan.size(); ++i) {
+      if (old_entry.Name != scan[i].Name || (match == CarryOverMatch::kKeptNames && !scan[i].NameKept)) continue;
+      scan[i].Description = old_entry.Description;
+      took[i] = true;
+      taken_names.insert(old_entry.Name);
     }
   }
+  CarryOverCounts counts;
+  for (std::size_t i = 0; i < scan.size(); ++i) {
+    if (!took[i]) continue;
+    scan[i].IsNew = false;
+    ++counts.Kept;
+  }
+  counts.Dropped = stored_names.size() - taken_names.size();
+  return counts;
 }
 
 bool ByteGreater(const std::string& a, const std::string& b) {
@@ -60,19 +84,47 @@ void ExchangePassSort(std::vector<WorksheetEntry>& entries) {
 }
 
 TEST(CarryOverDescriptions, StoredDescriptionsGoToScannedNames) {
-  const std::vector<WorksheetEntry> stored = {Named("A.WK1", "stored A  "), Named("B.WK1", "stored B"),
-                                              Named("C.WK1", "stored C"), Named("ABCDEFGH.WK1", "eight")};
+  const std::string list = ListOf({Named("A", "stored A  "), Named("B", "stored B"), Named("C", "stored C"),
+                                   Named("ABCDEFGH", "eight"), Named("GONE~1F", "alias gone")});
   std::vector<WorksheetEntry> scan = {Named("B.WK1"), Named("C.WK1", "", false), Named("D.WK1", "left"),
                                       Named("ABCDEFGH.WK1"), Named("b.wk1")};
-  CarryOverDescriptions(stored, scan);
-  const std::vector<WorksheetEntry> expected = {Named("B.WK1", "stored B", false), Named("C.WK1", "stored C", false),
-                                                Named("D.WK1", "left", true), Named("ABCDEFGH.WK1", "eight", false),
-                                                Named("b.wk1", "", true)};
+  const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kByName);
+  const std::vector<WorksheetEntry> expected = {
+      Named("B.WK1", Padded("stored B"), false), Named("C.WK1", Padded("stored C"), false),
+      Named("D.WK1", "left", true), Named("ABCDEFGH.WK1", Padded("eight"), false), Named("b.wk1", "", true)};
   EXPECT_EQ(scan, expected);
+  EXPECT_EQ(counts.Kept, 3u);
+  EXPECT_EQ(counts.Dropped, 2u);  // A and GONE~1F
 
   std::vector<WorksheetEntry> twice = {Named("X.WK1")};
-  CarryOverDescriptions({Named("X.WK1", "first"), Named("X.WK1", "later")}, twice);
-  EXPECT_EQ(twice[0].Description, "later");
+  EXPECT_EQ(CarryOverDescriptions(ListOf({Named("X", "first"), Named("X", "later")}), twice, CarryOverMatch::kByName)
+                .Dropped,
+            0u);
+  EXPECT_EQ(twice[0].Description, Padded("later"));
+}
+
+TEST(CarryOverDescriptions, UnderKeptNamesOnlyTheFileThatHadTheNameTakesIt) {
+  const std::string list = ListOf({Named("MONTH~09", "hand edited"), Named("PLAIN", "plain one")});
+  std::vector<WorksheetEntry> scan = {Named("MONTH~09.WK1"), Named("PLAIN.WK1")};
+  scan[1].NameKept = true;  // the file that had it; the alias went to a new file
+  const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kKeptNames);
+  EXPECT_TRUE(scan[0].IsNew);
+  EXPECT_EQ(scan[0].Description, "");
+  EXPECT_FALSE(scan[1].IsNew);
+  EXPECT_EQ(scan[1].Description, Padded("plain one"));
+  EXPECT_EQ(counts.Kept, 1u);
+  EXPECT_EQ(counts.Dropped, 1u);  // the worksheet that was MONTH~09 is gone
+}
+
+TEST(CarryOverDescriptions, LinesThatNameNoWorksheetAreNotCounted) {
+  // Bare line feeds, NULs, lower case and blanks never name a catalogued
+  // worksheet; a name stored twice is one worksheet gone.
+  const std::string junk = std::string("\n\n\n") + std::string(40, '\0') + "\nlower   x\n   indented\n";
+  const std::string list = junk + FormatListFile({Named("OLD", "o"), Named("OLD", "o2"), Named("KEEP", "k")}, "/d", "x");
+  std::vector<WorksheetEntry> scan = {Named("KEEP.WK1")};
+  const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kByName);
+  EXPECT_EQ(counts.Kept, 1u);
+  EXPECT_EQ(counts.Dropped, 1u);
 }
 
 TEST(StripExtensions, RemovesTheFirstDotAndThreeCharacters) {
@@ -96,7 +148,7 @@ TEST(SortEntries, UnsignedBytesAndShorterPrefixFirst) {
 
 TEST(Maintenance, MatchesThePlainModelsOnRandomTables) {
   std::mt19937 random(20240709);
-  const std::string alphabet = std::string("AB1_") + "\x80" "\xFF" "a";
+  const std::string alphabet = std::string("AB1_~") + "\x80" "\xFF" "a";
   // Short names mostly; in some rounds names past eight bytes that share their
   // first eight, NUL bytes among them.
   bool long_names = false;
@@ -116,21 +168,30 @@ TEST(Maintenance, MatchesThePlainModelsOnRandomTables) {
   };
   for (int round = 0; round < 300; ++round) {
     long_names = round % 3 == 2;
-    const std::vector<WorksheetEntry> stored = random_table(40, 's');
+    std::vector<WorksheetEntry> stored = random_table(40, 's');
+    for (WorksheetEntry& entry : stored) entry.Name = entry.Name.substr(0, 8);  // stems as the list holds them
+    const std::string list = ListOf(stored);
     std::vector<WorksheetEntry> scan = random_table(40, 'n');
+    std::set<std::string> seen;  // a scan's names are distinct
+    std::erase_if(scan, [&seen](const WorksheetEntry& entry) { return !seen.insert(entry.Name).second; });
+    for (WorksheetEntry& entry : scan) {
+      entry.Name += ".WK1";
+      entry.NameKept = random() % 2 == 0;
+    }
+    for (const CarryOverMatch match : {CarryOverMatch::kByName, CarryOverMatch::kKeptNames}) {
+      std::vector<WorksheetEntry> taken = scan;
+      std::vector<WorksheetEntry> model = scan;
+      const CarryOverCounts counts = CarryOverDescriptions(list, taken, match);
+      const CarryOverCounts model_counts = AllPairsCarryOver(list, model, match);
+      for (std::size_t i = 0; i < taken.size(); ++i)
+        ASSERT_EQ(taken[i], model[i]) << "carry-over, round " << round << ": " << ::testing::PrintToString(taken[i].Name)
+                                      << " " << ::testing::PrintToString(taken[i].Description) << " / "
+                                      << ::testing::PrintToString(model[i].Description) << " kept " << taken[i].NameKept;
+      EXPECT_EQ(counts.Kept, model_counts.Kept) << "kept, round " << round;
+      EXPECT_EQ(counts.Dropped, model_counts.Dropped) << "dropped, round " << round;
+    }
+    for (WorksheetEntry& entry : scan) entry.Name.resize(entry.Name.size() - 4);
     std::vector<WorksheetEntry> model = scan;
-    std::vector<WorksheetEntry> moved_into = scan;
-    const std::size_t dropped = CarryOverDescriptions(stored, scan);
-    AllPairsCarryOver(stored, model);
-    ASSERT_EQ(scan, model) << "carry-over, round " << round;
-    std::set<std::string> gone;
-    for (const WorksheetEntry& old_entry : stored)
-      if (std::none_of(scan.begin(), scan.end(), [&](const WorksheetEntry& e) { return e.Name == old_entry.Name; }))
-        gone.insert(old_entry.Name);
-    EXPECT_EQ(dropped, gone.size()) << "dropped, round " << round;
-    std::vector<WorksheetEntry> taken_from = stored;
-    EXPECT_EQ(CarryOverDescriptions(std::move(taken_from), moved_into), gone.size()) << "round " << round;
-    ASSERT_EQ(moved_into, model) << "carry-over moving the descriptions, round " << round;
 
     // Descriptions are distinct, so equal names show whether the order kept.
     SortEntries(scan);

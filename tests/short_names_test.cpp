@@ -53,7 +53,8 @@ TEST(ShortNames, NamesThatDoNotFitGetAStableAlias) {
       {"a.b.wk1", "AB", ".WK1"},              // second dot
       {"a+b=c.wk1", "A_B_C", ".WK1"},         // forbidden characters
       {"tab\there.wk1", "TAB_H", ".WK1"},     // control byte
-      {"\xC3\xBC" "ber.wk1", "__BER", ".WK1"},  // bytes above 0x7F
+      {"\xC3\xBC" "ber.wk1", "_BER", ".WK1"},  // a character beyond ASCII: one '_'
+      {"\xFF" "ab.wk1", "_AB", ".WK1"},         // so is a byte that is not UTF-8
       {"...wk1", "", ".WK1"},                 // nothing left of the stem
       {"spat-sym-us.wk1", "SPAT-", ".WK1"},
       {"name.longext", "NAME", ".LON"},

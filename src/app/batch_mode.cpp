@@ -2,47 +2,78 @@
 
 #include <ostream>
 
+#include "app/update_steps.h"
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
 #include "platform/printable_name.h"
-#include "app/update_steps.h"
+#include "platform/screen_safe_text.h"
+#include "platform/write_all.h"
 
 namespace kaldrex {
+
+namespace {
+
+// The current directory as messages name it.
+std::string DirectoryName(DirectoryService& directories) {
+  const CurrentPath current = directories.CurrentDirectory();
+  return PrintableName(current.Error ? std::string(".") : current.Path);
+}
+
+}  // namespace
 
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
   const ScanOutcome scan = ScanForUpdate(state, services);
-  const std::string directory = services.Directories.CurrentDirectory().Path;
+  const std::string directory = DirectoryName(services.Directories);
+  if (scan.ListError) {
+    err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << scan.ListError.message()
+        << "\nkaldrex: the list is left as it was; --update --complete builds it anew\n";
+    return kExitTrouble;
+  }
   if (scan.ScanError) {
-    err << "kaldrex: cannot read directory " << PrintableName(directory) << ": " << scan.ScanError.message() << "\n";
+    err << "kaldrex: cannot read directory " << directory << ": " << scan.ScanError.message() << "\n";
     return kExitUsage;
   }
   if (scan.Found == 0) {
-    err << "kaldrex: " << PrintableName(directory) << "\n"
+    err << "kaldrex: " << directory << "\n"
         << "kaldrex: ERROR - No Worksheet Files Found In Above Directory!\n";
-    return 1;
+    return kExitTrouble;
   }
   const UpdateSummary summary = FinishUpdate(state, services);
   if (summary.WriteError) {
-    err << "kaldrex: " << kListFileName << " could not be written in " << PrintableName(directory) << ": " << summary.WriteError.message() << "\n";
-    return 1;
+    err << "kaldrex: " << kListFileName << " could not be written in " << directory << ": "
+        << summary.WriteError.message() << "\n";
+    return kExitTrouble;
   }
   out << summary.Worksheets << (summary.Worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.Read
       << " read, " << summary.Kept << " kept, " << summary.Dropped << " dropped\n";
   return 0;
 }
 
-int RunBatchReport(FileService& files, DirectoryService& directories, std::ostream& out, std::ostream& err) {
+int ReportOutputFailure(const std::error_code& error, std::ostream& err) {
+  err << "kaldrex: cannot write to standard output: " << error.message() << "\n";
+  return kExitTrouble;
+}
+
+int RunBatchReport(FileService& files, DirectoryService& directories, ReportForm form, int out_fd, std::ostream& err) {
   const ListingRead read = ReadListing(files);
-  if (read.Error) {
-    err << "kaldrex: no list file " << kListFileName << " in " << PrintableName(directories.CurrentDirectory().Path) << ": "
-        << read.Error.message() << "\n";
-    return 1;
+  if (read.Error == std::errc::no_such_file_or_directory) {
+    err << "kaldrex: no list file " << kListFileName << " in " << DirectoryName(directories) << "\n";
+    return kExitTrouble;
   }
-  out << FormatCatalogueReport(read.Listing);
-  out.flush();
-  return out ? 0 : 1;
+  if (read.Error) {
+    err << "kaldrex: cannot read " << kListFileName << " in " << DirectoryName(directories) << ": "
+        << read.Error.message() << "\n";
+    return kExitTrouble;
+  }
+  std::error_code output_error;
+  WriteCatalogueReport(read.Listing, [&](std::string_view sheet) {
+    if (output_error) return;
+    output_error = form == ReportForm::kPrinterBytes ? WriteAll(out_fd, sheet)
+                                                     : WriteAll(out_fd, ScreenSafeText(sheet, form == ReportForm::kScreenUtf8));
+  });
+  return output_error ? ReportOutputFailure(output_error, err) : 0;
 }
 
 }  // namespace kaldrex

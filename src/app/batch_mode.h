@@ -3,6 +3,7 @@
 // its printed report on standard output.
 
 #include <iosfwd>
+#include <system_error>
 
 #include "app/run_state.h"
 #include "platform/services.h"
@@ -16,12 +17,25 @@ inline constexpr int kExitUsage = 2;    // a bad command line, or a directory th
 // One update of the current directory's catalogue, the same steps and the
 // same list file as the full-screen update. Exit status: 0 with a summary on
 // out; 1 with the reason on err when there are no worksheets (the list file is
-// left alone) or the list file cannot be written; 2 when the directory cannot
-// be read. A worksheet that cannot be read ends the run with RuntimeError.
+// left alone), when an incremental update finds a list file it cannot read
+// (left alone too), or when the list file cannot be written; 2 when the
+// directory cannot be read. A worksheet that cannot be read ends the run with
+// RuntimeError.
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err);
 
-// The printed report of the current directory's list file on out, byte for
-// byte what the printer gets. Exit status 0, or 1 when there is no list file.
-int RunBatchReport(FileService& files, DirectoryService& directories, std::ostream& out, std::ostream& err);
+// What the report is written as.
+enum class ReportForm {
+  kPrinterBytes,  // byte for byte what the printer gets: for a file or a pipe
+  kScreenUtf8,    // for a terminal: CP437 as UTF-8 glyphs, line feeds, no control bytes
+  kScreenAscii,   // the same in ASCII stand-ins, for a terminal whose locale is not UTF-8
+};
+
+// The printed report of the current directory's list file written to out_fd
+// a sheet at a time, so it is never held whole. Exit status 0, or 1 when there
+// is no list file, it cannot be read, or the report cannot be written.
+int RunBatchReport(FileService& files, DirectoryService& directories, ReportForm form, int out_fd, std::ostream& err);
+
+// Says on err that standard output could not be written; returns exit status 1.
+int ReportOutputFailure(const std::error_code& error, std::ostream& err);
 
 }  // namespace kaldrex

@@ -33,6 +33,17 @@ void ReportListUnreadable(Screen& screen, const RunState& state) {
               "Reason: " + state.ListError.message()});
 }
 
+// A list file that is there but cannot be read is not a missing one: say why
+// before anything offers to build it anew.
+void ReportListNotRead(Screen& screen, const std::string& catalogue_dir, const std::error_code& error,
+                       std::string_view outcome) {
+  ShowNotice(screen, " List Not Read ",
+             {std::string(kListFileName) + " could not be read in", catalogue_dir, "Reason: " + error.message(),
+              std::string(outcome)});
+}
+
+bool ListIsThere(const RunState& state) { return state.ListError != std::errc::no_such_file_or_directory; }
+
 void AskForFirstList(Screen& screen, Services& services, RunState& state) {
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
   state.NextCommand = AskCreateList(screen, state.CatalogueDir);
@@ -53,8 +64,12 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   if (!state.UpdateModeChosen) state.Mode = AskUpdateType(screen);
   OpenUpdatingNotice(screen);
   UpdateSummary summary;
+  bool updated = false;
   const ScanOutcome scan = ScanForUpdate(state, services);
-  if (scan.ScanError) {
+  if (scan.ListError) {
+    ReportListNotRead(screen, state.CatalogueDir, scan.ListError,
+                      "No update was made: the list is left as it was.");
+  } else if (scan.ScanError) {
     // Nothing to catalogue that can be trusted: say why and end the run, the
     // list file untouched, as for a directory without worksheets.
     ShowNotice(screen, " Directory Not Read ",
@@ -66,6 +81,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     state.NextCommand = Command::kQuit;
   } else {
     summary = FinishUpdate(state, services);
+    updated = true;
   }
   CloseUpdatingNotice(screen);
   if (state.NextCommand == Command::kQuit) return;
@@ -78,7 +94,8 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   if (state.ListMissing) {
     // Nothing to browse (the list could not be written or read): say why and
     // ask again, rather than going round the loop without reading a key.
-    if (!summary.WriteError) ReportListUnreadable(screen, state);
+    // (Without an update, the reason was shown already.)
+    if (updated && !summary.WriteError) ReportListUnreadable(screen, state);
     AskForFirstList(screen, services, state);
   }
 }
@@ -93,7 +110,11 @@ int RunProgram(Screen& screen, Services& services, RunState& state) {
   screen.Console.ClearTextWindow();
   ShowSplash(screen);
   BrowseCatalogue(screen, services, state);
-  if (state.ListMissing) AskForFirstList(screen, services, state);
+  if (state.ListMissing) {
+    if (ListIsThere(state))
+      ReportListNotRead(screen, state.CatalogueDir, state.ListError, "A complete update (C) builds it anew.");
+    AskForFirstList(screen, services, state);
+  }
 
   while (!state.QuitRequested) {
     if (state.NextCommand == Command::kUpdate || state.NextCommand == Command::kCreateList) {

@@ -23,7 +23,12 @@ inline constexpr std::size_t kDirectoryTextLength = 40;
 
 struct RunState {
   std::vector<WorksheetEntry> ScanTable;
-  std::vector<WorksheetEntry> StoredTable;
+  // The list file as read back for an incremental update, until its
+  // descriptions are carried over; its lines are parsed where they are.
+  std::string StoredList;
+  // The names file was found: a file keeps its name from the last update and
+  // takes a stored description only under that name.
+  bool NamesKnown = false;
   std::string TodayText;
   Command NextCommand = Command::kNone;
   bool ListMissing = false;

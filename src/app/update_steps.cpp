@@ -3,37 +3,51 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/description_extraction.h"
 #include "catalogue/directory_scan.h"
 #include "catalogue/list_file.h"
 #include "catalogue/maintenance.h"
-#include "catalogue/description_extraction.h"
+#include "catalogue/name_map.h"
+#include "platform/utf8_cp437.h"
 
 namespace kaldrex {
 
 std::string CurrentDirectoryText(DirectoryService& directories) {
   // A current directory that cannot be named shows as nothing; the scan of
   // "." that follows reports the directory itself.
-  return directories.CurrentDirectory().Path.substr(0, kDirectoryTextLength);
+  return Utf8ToCp437(directories.CurrentDirectory().Path).substr(0, kDirectoryTextLength);
 }
 
 ScanOutcome ScanForUpdate(RunState& state, Services& services) {
-  // A list that cannot be read is an empty stored catalogue: every
-  // description is then taken from the worksheets.
-  if (state.Mode == UpdateMode::kIncremental) state.StoredTable = ReadListFile(services.Files).Entries;
+  ScanOutcome outcome;
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
-  ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern);
+  std::string().swap(state.StoredList);
+  if (state.Mode == UpdateMode::kIncremental) {
+    ListFileRead list = ReadListFile(services.Files);
+    if (list.Error && list.Error != std::errc::no_such_file_or_directory) {
+      outcome.ListError = list.Error;
+      return outcome;
+    }
+    state.StoredList = std::move(list.Bytes);
+  }
+  const NameMapRead names = ReadNameMap(services.Files);
+  state.NamesKnown = names.Found;
+  ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, names.Bytes);
   state.ScanTable = std::move(scan.Table);
   state.TodayText = std::move(scan.TodayText);
-  return {state.ScanTable.size(), scan.Error};
+  outcome.Found = state.ScanTable.size();
+  outcome.ScanError = scan.Error;
+  return outcome;
 }
 
 UpdateSummary FinishUpdate(RunState& state, Services& services) {
   UpdateSummary summary;
   if (state.Mode == UpdateMode::kIncremental) {
-    summary.Dropped = CarryOverDescriptions(std::move(state.StoredTable), state.ScanTable);
-    // Merged into the scan now (its descriptions moved over): nothing reads it
-    // again, so its memory goes back at once.
-    std::vector<WorksheetEntry>().swap(state.StoredTable);
+    summary.Dropped = CarryOverDescriptions(state.StoredList, state.ScanTable,
+                                            state.NamesKnown ? CarryOverMatch::kKeptNames : CarryOverMatch::kByName)
+                          .Dropped;
+    // Carried over now: nothing reads it again, so its memory goes back at once.
+    std::string().swap(state.StoredList);
   }
   summary.Read = ExtractDescriptions(services.Files, state.ScanTable);
   summary.Worksheets = state.ScanTable.size();
@@ -42,7 +56,11 @@ UpdateSummary FinishUpdate(RunState& state, Services& services) {
     state.UpdateModeChosen = false;
     StripExtensions(state.ScanTable);
     SortEntries(state.ScanTable);
-    summary.WriteError = WriteListFile(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText);
+    // The names first: a list is then never newer than the names it was
+    // written with (see name_map.h).
+    summary.WriteError = WriteNameMap(services.Files, state.ScanTable);
+    if (!summary.WriteError)
+      summary.WriteError = WriteListFile(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText);
   }
   return summary;
 }

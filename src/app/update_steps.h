@@ -20,21 +20,27 @@ struct UpdateSummary {
 };
 
 struct ScanOutcome {
-  std::size_t Found = 0;       // worksheets in the directory
-  std::error_code ScanError;   // the directory could not be read
+  std::size_t Found = 0;      // worksheets in the directory
+  std::error_code ListError;  // incremental: there is a list file, but it could not be read
+  std::error_code ScanError;  // the directory could not be read
 };
 
-// Reads the stored list back (incremental update), makes CatalogueDir the
-// current directory's text, and scans it.
+// Makes CatalogueDir the current directory's text, reads the stored list back
+// (incremental update) and the names file, and scans the directory. An
+// incremental update whose list file exists but cannot be read (permissions,
+// an I/O error, not a regular file) stops here with ListError, before the
+// scan: it must not replace a list it could not read. A missing list is an
+// empty one.
 ScanOutcome ScanForUpdate(RunState& state, Services& services);
 
-// Carries stored descriptions over (incremental update; StoredTable's
-// descriptions move into ScanTable and StoredTable is emptied), reads the new
-// worksheets' descriptions, strips the extensions, sorts, and writes the list
-// file. A worksheet that cannot be read ends the run (RuntimeError).
+// Carries stored descriptions over (incremental update; StoredList is
+// emptied), reads the new worksheets' descriptions, strips the extensions,
+// sorts, and writes the names file and then the list file. A worksheet that
+// cannot be read ends the run (RuntimeError).
 UpdateSummary FinishUpdate(RunState& state, Services& services);
 
-// The current directory's text as the catalogue shows it: its first 40 characters.
+// The current directory's text as the catalogue shows it: converted from
+// UTF-8 to CP437, its first 40 characters.
 std::string CurrentDirectoryText(DirectoryService& directories);
 
 }  // namespace kaldrex

@@ -35,7 +35,7 @@ bool IsMovementKey(const BrowseKey& key) {
 // Shows catalogue line number (from 1) in its row, blank-filled to the shown
 // width so that a shorter line leaves nothing of the one it replaces.
 void ShowCatalogueLine(Screen& screen, const BrowseState& state, int row, int number) {
-  std::string shown = state.BrowseLines[static_cast<std::size_t>(number - 1)];
+  std::string shown(state.Line(static_cast<std::size_t>(number - 1)));
   shown.resize(kShownLineLength, ' ');
   screen.Video.PutString(1, row, kCatalogueLineAttr, shown);
 }

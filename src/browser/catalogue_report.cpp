@@ -33,19 +33,21 @@ std::string RoundedKilobytes(double total_k) {
   return digits;
 }
 
+// Writes the report a sheet at a time, so a sink that passes the text on
+// never holds more than one sheet of it.
 class ReportWriter {
  public:
-  explicit ReportWriter(const CatalogueListing& state) : State_(state) {}
+  ReportWriter(const CatalogueListing& state, const ReportSink& sink) : State_(state), Sink_(sink) {}
 
-  std::string Write() {
+  void Write() {
     const std::size_t count = static_cast<std::size_t>(std::max(State_.BrowseCount, 0));
-    const std::size_t sheets = std::max<std::size_t>(1, (count + kCatalogueLinesPerSheet - 1) / kCatalogueLinesPerSheet);
-    Out_.reserve(sheets * (kSheetLines * 2 + 4 * 82 + kCatalogueLinesPerSheet * 81));
+    Out_.reserve(kSheetLines * 2 + 4 * 82 + kCatalogueLinesPerSheet * 81);
 
     Header();
     for (std::size_t i = 0; i < count; ++i) {
       ++PrintLine_;
-      Line(" " + State_.BrowseLines[i]);
+      Out_ += ' ';
+      Line(State_.Line(i));
       if (PrintLine_ == kLastCatalogueRow) {
         Line("");
         Line(std::string(kRuleLength, '='));
@@ -57,7 +59,6 @@ class ReportWriter {
       }
     }
     FillSheet();
-    return std::move(Out_);
   }
 
  private:
@@ -75,9 +76,12 @@ class ReportWriter {
   }
   void FillSheet() {
     for (; PrintLine_ < kSheetLines; ++PrintLine_) Line("");
+    Sink_(Out_);
+    Out_.clear();
   }
 
   const CatalogueListing& State_;
+  const ReportSink& Sink_;
   std::string Out_;
   int PrintLine_ = 0;
 };
@@ -118,7 +122,16 @@ std::string FormatSummaryLine(const CatalogueListing& state) {
          RightAligned(RoundedKilobytes(state.TotalK), 4) + "K";
 }
 
-std::string FormatCatalogueReport(const CatalogueListing& state) { return ReportWriter(state).Write(); }
+void WriteCatalogueReport(const CatalogueListing& state, const ReportSink& sink) { ReportWriter(state, sink).Write(); }
+
+std::string FormatCatalogueReport(const CatalogueListing& state) {
+  const std::size_t count = static_cast<std::size_t>(std::max(state.BrowseCount, 0));
+  const std::size_t sheets = std::max<std::size_t>(1, (count + kCatalogueLinesPerSheet - 1) / kCatalogueLinesPerSheet);
+  std::string report;
+  report.reserve(sheets * (kSheetLines * 2 + 4 * 82 + kCatalogueLinesPerSheet * 81));
+  WriteCatalogueReport(state, [&report](std::string_view sheet) { report += sheet; });
+  return report;
+}
 
 void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& printer) {
   screen.Windows.OpenWindow(25, 7, 55, 11, kPopupText, kPopupBackground, kPopupFrame);

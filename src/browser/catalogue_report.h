@@ -9,7 +9,9 @@
 // each), then on a full sheet only an empty line and a rule, then empty lines
 // to 66.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "catalogue/catalogue_listing.h"
 #include "platform/printer.h"
@@ -26,6 +28,10 @@ std::string FormatSummaryLine(const CatalogueListing& listing);
 
 // The whole report, byte for byte.
 std::string FormatCatalogueReport(const CatalogueListing& listing);
+
+// The same bytes handed to sink a sheet at a time.
+using ReportSink = std::function<void(std::string_view)>;
+void WriteCatalogueReport(const CatalogueListing& listing, const ReportSink& sink);
 
 // Shows "Now Printing Directory" while the report goes to the printer as one
 // job; when the printer fails, a notice after that window closed says why.

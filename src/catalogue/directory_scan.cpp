@@ -1,13 +1,15 @@
 #include "catalogue/directory_scan.h"
 
 #include "catalogue/date_text.h"
+#include "catalogue/name_map.h"
 #include "catalogue/name_pattern.h"
 #include "catalogue/short_names.h"
 #include "platform/large_pages.h"
 
 namespace kaldrex {
 
-ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern) {
+ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
+                          std::string_view name_map) {
   ScanResult result;
   const CivilDate today = dates.Today();
   result.TodayText = FormatDateText(today.Month, today.Day, today.Year);
@@ -34,7 +36,7 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
                      .IsNew = true,
                      .RealName = std::move(listed.Name)});
   }
-  AssignShortNames(table);
+  AssignShortNames(table, PreviousStems(name_map, table));
   return result;
 }
 

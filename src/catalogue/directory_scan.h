@@ -24,8 +24,10 @@ struct ScanResult {
 // Today's date text from the date service, and the regular files of the
 // current directory (a symbolic link counts as its target) whose names match
 // pattern (see name_pattern.h); names beginning with a dot are hidden and left
-// out. Each entry gets its catalogue Name (see short_names.h), RealName, Date,
+// out. Each entry gets its catalogue Name (see short_names.h; a file keeps the
+// name name_map, the names file's bytes, gives it), NameKept, RealName, Date,
 // Size and IsNew = true; the order is the listing's.
-[[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern);
+[[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
+                                        std::string_view name_map = {});
 
 }  // namespace kaldrex

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <limits>
 
-#include "catalogue/list_file_lines.h"
 #include "platform/large_pages.h"
 
 namespace kaldrex {
@@ -147,40 +146,30 @@ std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEnt
   return files.ReplaceFile(std::string(kListFileName), FormatListFile(entries, catalogue_dir, today_text));
 }
 
+std::string_view NameColumn(std::string_view line) {
+  const std::string_view name = Columns(line, 0, kNameColumns);
+  return name.substr(0, name.find(' '));
+}
+
+std::string_view DescriptionColumns(std::string_view line) { return Columns(line, kDescriptionColumn, kDescriptionLength); }
+
+std::string_view DateColumns(std::string_view line) { return Columns(line, kDateColumn, kDateLength); }
+
 std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
-  // Room for as many entries as the bytes hold lines of the usual length,
-  // counted with a one-byte line end: enough for the files this program
-  // writes, without a pass to count lines. Room never written is never mapped
-  // in; files of shorter lines grow the table as usual.
   std::vector<WorksheetEntry> entries;
-  entries.reserve(bytes.size() / (kEntryLineLength + 1));
-  PreferLargePages(entries.data(), entries.capacity() * sizeof(WorksheetEntry));
-  // A line becomes an entry once two more follow it: the last two are the
-  // directory and date lines.
-  std::array<std::string_view, 2> held;
-  std::size_t seen = 0;
-  ForEachListLine(bytes, kListLineLength, [&](std::string_view line) {
-    std::string_view& slot = held[seen++ % held.size()];
-    if (seen > held.size()) {
-      const std::string_view entry_line = slot;
-      std::string_view name = Columns(entry_line, 0, kNameColumns);
-      name = name.substr(0, name.find(' '));
-      WorksheetEntry& entry = entries.emplace_back();
-      entry.Name.reserve(name.size() + 4);
-      entry.Name.append(name).append(".WK1");
-      entry.Description = Columns(entry_line, kDescriptionColumn, kDescriptionLength);
-      entry.Date = Columns(entry_line, kDateColumn, kDateLength);
-      entry.Size = ParseSizeColumn(entry_line);
-    }
-    slot = line;
+  ForEachEntryLine(bytes, [&](std::string_view line) {
+    WorksheetEntry& entry = entries.emplace_back();
+    entry.Name.append(NameColumn(line)).append(".WK1");
+    entry.Description = DescriptionColumns(line);
+    entry.Date = DateColumns(line);
+    entry.Size = ParseSizeColumn(line);
   });
   return entries;
 }
 
 ListFileRead ReadListFile(FileService& files) {
-  const FileContents contents = files.ReadWholeFile(std::string(kListFileName));
-  if (contents.Error) return {{}, contents.Error};
-  return {ParseListFile(contents.Bytes), {}};
+  FileContents contents = files.ReadWholeFile(std::string(kListFileName));
+  return {std::move(contents.Bytes), contents.Error};
 }
 
 }  // namespace kaldrex

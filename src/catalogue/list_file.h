@@ -24,12 +24,14 @@
 // Descriptions: a carriage return, line feed or Ctrl-Z in a description is
 // written as a blank, so every entry stays one line when read back.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "catalogue/list_file_lines.h"
 #include "catalogue/worksheet_entry.h"
 #include "platform/file_service.h"
 
@@ -59,18 +61,50 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
 [[nodiscard]] std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
                               std::string_view catalogue_dir, std::string_view today_text);
 
-// The entries of list-file bytes: every line but the last two. Name is the
-// text of columns 1-8 up to the first blank followed by ".WK1"; Description is
-// columns 10-59 as read, trailing blanks kept; Date columns 63-70; Size by
-// ParseSizeColumn. IsNew is false and RealName empty.
+// The fields of an entry line (as read: in CP437, up to 80 characters), as
+// views into it: the name is the text of columns 1-8 up to the first blank,
+// the description columns 10-59 as read, trailing blanks kept, the date
+// columns 63-70. A field takes what the line has of its columns.
+std::string_view NameColumn(std::string_view line);
+std::string_view DescriptionColumns(std::string_view line);
+std::string_view DateColumns(std::string_view line);
+
+// Calls take(line) for each entry line of list-file bytes, every line but the
+// last two (the directory and date lines), as read (see list_file_lines.h);
+// the view lasts for the call only. Holds two lines back, nothing more.
+template <class Take>
+void ForEachEntryLine(std::string_view bytes, Take&& take);
+
+// The entries of list-file bytes: Name is NameColumn followed by ".WK1",
+// Description, Date and Size (ParseSizeColumn) as above. IsNew is false and
+// RealName empty. The update does not build these (see maintenance.h); this is
+// the plain form of what it reads.
 std::vector<WorksheetEntry> ParseListFile(std::string_view bytes);
 
 struct ListFileRead {
-  std::vector<WorksheetEntry> Entries;  // empty when Error is set
-  std::error_code Error;                // the list file could not be read
+  std::string Bytes;      // the whole file; empty when Error is set
+  std::error_code Error;  // it could not be read: errc::no_such_file_or_directory when there is none
 };
 
-// The entries of the list file in the current directory.
+// The list file in the current directory: a regular file only (anything else
+// is not read, and not waited on).
 [[nodiscard]] ListFileRead ReadListFile(FileService& files);
+
+template <class Take>
+void ForEachEntryLine(std::string_view bytes, Take&& take) {
+  // A line is an entry once two more follow it. Lines are copied aside, as
+  // a converted line's view does not outlast its call.
+  struct HeldLine {
+    std::array<char, kListLineLength> Text;
+    std::size_t Length = 0;
+  };
+  std::array<HeldLine, 2> held;
+  std::size_t seen = 0;
+  ForEachListLine(bytes, kListLineLength, [&](std::string_view line) {
+    HeldLine& slot = held[seen++ % held.size()];
+    if (seen > held.size()) take(std::string_view(slot.Text.data(), slot.Length));
+    slot.Length = line.copy(slot.Text.data(), slot.Text.size());
+  });
+}
 
 }  // namespace kaldrex

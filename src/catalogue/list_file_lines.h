@@ -3,27 +3,48 @@
 // browse screen: a line ends at a carriage return, a line feed, or the pair of
 // them; the data ends at its end or at the first Ctrl-Z (26); each line keeps
 // its first max_length characters.
+//
+// The file is CP437, one byte a character. A line that is valid UTF-8 and
+// holds characters beyond ASCII is taken for a line edited in a UTF-8 editor:
+// it is read as UTF-8 and converted to CP437 (see platform/utf8_cp437.h)
+// before its characters are counted, so its columns are where the editor
+// showed them. A CP437 line whose bytes happen to form valid UTF-8 (rare:
+// it takes a box-drawing or Greek character straight before an accented
+// letter, for instance) is read the same way.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/utf8_cp437.h"
 
 namespace kaldrex {
 
 inline constexpr std::size_t kListLineLength = 80;
 inline constexpr char kEndOfFileMark = 26;
 
+// The line as CP437: line itself, or its conversion into scratch (which has
+// room for max_length bytes).
+inline std::string_view ListLineText(std::string_view line, std::size_t max_length, char* scratch) {
+  const bool beyond_ascii =
+      std::any_of(line.begin(), line.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+  if (!beyond_ascii || !IsNonAsciiUtf8(line)) return line.substr(0, max_length);
+  return {scratch, Utf8ToCp437(line, scratch, max_length)};
+}
+
 std::vector<std::string> SplitListLines(std::string_view bytes, std::size_t max_length = kListLineLength);
 
-// The same lines as views into bytes, for readers that copy out only parts.
-std::vector<std::string_view> SplitListLineViews(std::string_view bytes, std::size_t max_length = kListLineLength);
-
-// Calls take(line) for each of the same lines in turn, views into bytes, for
-// readers that want no table of the lines.
+// Calls take(line) for each of the same lines in turn, as views that last for
+// the call only: into bytes, or into a buffer of the walk's when the line was
+// converted. take may overwrite bytes up to the end of the line it is given,
+// never past it: the walk has read them already.
 template <class Take>
 void ForEachListLine(std::string_view bytes, std::size_t max_length, Take&& take) {
+  std::vector<char> scratch(max_length);
   bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
   // The next CR and the next LF are each searched for with a fast find and
   // kept until passed, so no byte is searched more than once for each.
@@ -34,11 +55,13 @@ void ForEachListLine(std::string_view bytes, std::size_t max_length, Take&& take
     if (next_cr < pos) next_cr = bytes.find('\r', pos);
     if (next_lf < pos) next_lf = bytes.find('\n', pos);
     const std::size_t end = std::min({next_cr, next_lf, bytes.size()});
-    take(bytes.substr(pos, std::min(end - pos, max_length)));
+    // What the line ends with is read before take may write over the line.
+    const char line_end = end < bytes.size() ? bytes[end] : '\0';
+    const bool crlf = line_end == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    take(ListLineText(bytes.substr(pos, end - pos), max_length, scratch.data()));
     pos = end;
     if (pos == bytes.size()) break;
-    const bool carriage_return = bytes[pos++] == '\r';
-    if (carriage_return && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    pos += crlf ? 2 : 1;
   }
 }
 

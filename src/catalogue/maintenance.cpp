@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "catalogue/list_file.h"
 #include "catalogue/name_positions.h"
+#include "catalogue/short_names.h"
 
 namespace kaldrex {
 
@@ -27,49 +29,16 @@ void PrefetchEntry(const WorksheetEntry& entry) {
   __builtin_prefetch(first + sizeof entry - 1);
 }
 
-template <class Stored>
-std::size_t CarryOver(Stored& stored, std::vector<WorksheetEntry>& scan, bool move_descriptions) {
-  const auto name_of = [&stored](std::uint32_t at) -> std::string_view { return stored[at].Name; };
-  NamePositions by_name(stored.size());
-  HashesAhead stored_hashes(by_name, stored.size(),
-                            [&stored](std::size_t at) -> std::string_view { return stored[at].Name; });
-  for (std::size_t at = 0; at < stored.size(); ++at) {
-    auto [kept, inserted] =
-        by_name.Insert(stored[at].Name, stored_hashes.Take(at), static_cast<std::uint32_t>(at), name_of);
-    if (!inserted) kept = static_cast<std::uint32_t>(at);  // the last of equal names counts
-  }
-  // taker[p]: the first scanned entry that took stored entry p's description;
-  // later ones with the same name copy it from there, as it may have moved.
-  std::vector<std::uint32_t> taker(stored.size(), NamePositions::kNone);
-  std::size_t matched = 0;
-  HashesAhead scan_hashes(by_name, scan.size(), [&scan](std::size_t at) -> std::string_view { return scan[at].Name; });
-  constexpr std::size_t kEntryAhead = decltype(scan_hashes)::kAhead / 2;
-  for (std::size_t at = 0; at < scan.size(); ++at) {
-    WorksheetEntry& entry = scan[at];
-    const std::uint32_t hash = scan_hashes.Take(at);
-    // The stored entry a later name most likely matches: its slot was asked
-    // for a while ago.
-    if (at + kEntryAhead < scan.size()) {
-      if (const std::uint32_t likely = by_name.FirstPosition(scan_hashes.Peek(at + kEntryAhead));
-          likely != NamePositions::kNone)
-        PrefetchEntry(stored[likely]);
-    }
-    const std::uint32_t match = by_name.Find(entry.Name, hash, name_of);
-    if (match == NamePositions::kNone) continue;
-    if (taker[match] == NamePositions::kNone) {
-      taker[match] = static_cast<std::uint32_t>(at);
-      ++matched;
-      if (move_descriptions) {
-        entry.Description = std::move(stored[match].Description);
-      } else {
-        entry.Description = stored[match].Description;
-      }
-    } else {
-      entry.Description = scan[taker[match]].Description;
-    }
-    entry.IsNew = false;
-  }
-  return by_name.size() - matched;
+constexpr std::string_view kStoredExtension = ".WK1";
+constexpr std::size_t kLongestStem = 8;
+
+// A catalogue stem (1-8 bytes, no NUL) as one number, for counting distinct
+// ones in little room.
+std::uint64_t PackedStem(std::string_view stem) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < kLongestStem; ++i)
+    packed = (packed << 8) | (i < stem.size() ? static_cast<unsigned char>(stem[i]) : 0u);
+  return packed;
 }
 
 // What SortEntries orders by: the first eight bytes as one number (zeros after
@@ -113,12 +82,61 @@ void RadixSort(std::vector<SortKey>& keys) {
 
 }  // namespace
 
-std::size_t CarryOverDescriptions(const std::vector<WorksheetEntry>& stored, std::vector<WorksheetEntry>& scan) {
-  return CarryOver(stored, scan, false);
-}
+CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
+                                      CarryOverMatch match) {
+  const auto name_of = [&scan](std::uint32_t at) -> std::string_view { return scan[at].Name; };
+  NamePositions by_name(scan.size());
+  for (std::size_t at = 0; at < scan.size(); ++at) by_name.Insert(scan[at].Name, static_cast<std::uint32_t>(at), name_of);
 
-std::size_t CarryOverDescriptions(std::vector<WorksheetEntry>&& stored, std::vector<WorksheetEntry>& scan) {
-  return CarryOver(stored, scan, true);
+  // The entry a stored line goes to, or kNone; nothing for a line that names
+  // no possible worksheet.
+  std::array<char, kLongestStem + kStoredExtension.size()> name_buffer;
+  struct Target {
+    bool names_worksheet = false;
+    std::uint32_t entry = NamePositions::kNone;
+  };
+  const auto target_of = [&](std::string_view line) {
+    const std::string_view stem = NameColumn(line);
+    if (!IsCatalogueStem(stem)) return Target{};
+    const std::size_t length = stem.copy(name_buffer.data(), kLongestStem);
+    kStoredExtension.copy(name_buffer.data() + length, kStoredExtension.size());
+    const std::uint32_t at =
+        by_name.Find(std::string_view(name_buffer.data(), length + kStoredExtension.size()), name_of);
+    if (at != NamePositions::kNone && match == CarryOverMatch::kKeptNames && !scan[at].NameKept)
+      return Target{true, NamePositions::kNone};
+    return Target{true, at};
+  };
+
+  std::vector<bool> took(scan.size(), false);
+  std::size_t untaken_lines = 0;
+  ForEachEntryLine(list_bytes, [&](std::string_view line) {
+    const Target target = target_of(line);
+    if (!target.names_worksheet) return;
+    if (target.entry == NamePositions::kNone) {
+      ++untaken_lines;
+      return;
+    }
+    scan[target.entry].Description = DescriptionColumns(line);
+    took[target.entry] = true;
+  });
+  CarryOverCounts counts;
+  for (std::size_t at = 0; at < scan.size(); ++at) {
+    if (!took[at]) continue;
+    scan[at].IsNew = false;
+    ++counts.Kept;
+  }
+  if (untaken_lines == 0) return counts;
+
+  // The names gone, each counted once: a list edited by hand may name one twice.
+  std::vector<std::uint64_t> gone;
+  gone.reserve(untaken_lines);
+  ForEachEntryLine(list_bytes, [&](std::string_view line) {
+    const Target target = target_of(line);
+    if (target.names_worksheet && target.entry == NamePositions::kNone) gone.push_back(PackedStem(NameColumn(line)));
+  });
+  std::sort(gone.begin(), gone.end());
+  counts.Dropped = static_cast<std::size_t>(std::unique(gone.begin(), gone.end()) - gone.begin());
+  return counts;
 }
 
 void StripExtensions(std::vector<WorksheetEntry>& entries) {

@@ -7,6 +7,7 @@
 #include "catalogue/name_parts.h"
 #include "catalogue/name_positions.h"
 #include "platform/ascii.h"
+#include "platform/utf8_cp437.h"
 
 namespace kaldrex {
 namespace {
@@ -86,15 +87,54 @@ bool FitsShortName(std::string_view real_name) {
   return !parts.Extension.empty() && parts.Extension.size() <= kExtensionLength && AllNameCharacters(parts.Extension);
 }
 
+bool IsCatalogueStem(std::string_view stem) {
+  return !stem.empty() && stem.size() <= kStemLength && AllNameCharacters(stem) &&
+         std::none_of(stem.begin(), stem.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 namespace {
 
+// The extension a catalogue name of real carries: ".WK1" for budget.wk1.
+std::string ExtensionSuffix(std::string_view real) {
+  std::string extension = CleanPart(Utf8ToCp437(SplitName(real).Extension), kExtensionLength);
+  if (!extension.empty()) extension.insert(extension.begin(), '.');
+  return extension;
+}
+
 // real(i) is the i-th real name, name(i) the string its catalogue name goes
-// to, so the names can be given in a table of their own or in the entries.
-template <class Real, class Name>
-void AssignNames(std::size_t count, const Real& real, const Name& name) {
-  // Both indexes below look names up where they are assigned, so a name goes
+// to, previous(i) the stem it had at the last update (empty for none) and
+// kept(i) tells whether it keeps that, so the names can be given in tables of
+// their own or in the entries.
+template <class Real, class Name, class Previous, class Kept>
+void AssignNames(std::size_t count, const Real& real, const Name& name, const Previous& previous, const Kept& kept) {
+  // The indexes below look names up where they are assigned, so a name goes
   // in there before it is indexed.
   const auto name_at = [&name](std::uint32_t at) -> std::string_view { return name(at); };
+
+  // Names kept from the last update come first: nothing that follows can take
+  // them away.
+  std::size_t with_previous = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    kept(i) = false;
+    if (!previous(i).empty()) ++with_previous;
+  }
+  NamePositions kept_owner(with_previous);
+  for (std::size_t i = 0; i < count && with_previous > 0; ++i) {
+    const std::string_view stem = previous(i);
+    if (!IsCatalogueStem(stem)) continue;
+    name(i).assign(stem).append(ExtensionSuffix(real(i)));
+    auto [owner, inserted] = kept_owner.Insert(name(i), static_cast<std::uint32_t>(i), name_at);
+    if (inserted) {
+      kept(i) = true;
+    } else if (real(i) < real(owner)) {  // two files given one name: the smaller real name keeps it
+      kept(owner) = false;
+      kept(i) = true;
+      owner = static_cast<std::uint32_t>(i);
+    }
+  }
+  const auto is_kept_name = [&](std::string_view candidate) {
+    return kept_owner.size() > 0 && kept_owner.Find(candidate, name_at) != NamePositions::kNone;
+  };
 
   // Plain names, one real name each. The table is gone over twice; the
   // names that need an alias or hold a '~' are noted on the way, as few as
@@ -103,9 +143,15 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
   std::vector<std::size_t> alias_indexes;  // ascending
   std::vector<std::size_t> tilde_indexes;  // fitting names with a '~', ascending
   for (std::size_t i = 0; i < count; ++i) {
+    if (kept(i)) continue;
     if (FitsShortName(real(i))) {
       name(i) = UpperCaseName(real(i));
-      if (name(i).find('~') != std::string::npos) tilde_indexes.push_back(i);
+      if (is_kept_name(name(i))) {
+        needs_alias[i] = true;
+        alias_indexes.push_back(i);
+      } else if (name(i).find('~') != std::string::npos) {
+        tilde_indexes.push_back(i);
+      }
     } else {
       needs_alias[i] = true;
       alias_indexes.push_back(i);
@@ -118,7 +164,7 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
     const std::size_t not_fitting = alias_indexes.size();
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t hash = hashes.Take(i);
-      if (needs_alias[i]) continue;
+      if (needs_alias[i] || kept(i)) continue;
       auto [owner, inserted] = plain_owner.Insert(name(i), hash, static_cast<std::uint32_t>(i), name_at);
       if (inserted) continue;
       const bool challenger_upper = real(i) == name(i);
@@ -138,17 +184,18 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
   std::vector<AliasSource> pending;
   pending.reserve(alias_indexes.size());
   for (const std::size_t i : alias_indexes) {
-    const NameParts parts = SplitName(real(i));
-    std::string extension = CleanPart(parts.Extension, kExtensionLength);
-    if (!extension.empty()) extension.insert(extension.begin(), '.');
-    pending.push_back({i, CleanPart(parts.Stem, kStemLength - 1 - kFirstHashDigits), std::move(extension),
-                       NameHash(real(i))});
+    pending.push_back({i, CleanPart(Utf8ToCp437(SplitName(real(i)).Stem), kStemLength - 1 - kFirstHashDigits),
+                       ExtensionSuffix(real(i)), NameHash(real(i))});
   }
 
-  // The owners are the fitting names not marked for an alias. Every alias has
-  // a '~', so only plain names with one can ever be in an alias's way.
+  // The owners are the fitting names not marked for an alias and the kept
+  // names. Every alias has a '~', so only plain names with one can ever be in
+  // an alias's way.
   NamePositions taken(tilde_indexes.size() + pending.size());
   for (const std::size_t i : tilde_indexes) taken.Insert(name(i), static_cast<std::uint32_t>(i), name_at);
+  const auto is_taken = [&](std::string_view candidate) {
+    return taken.Find(candidate, name_at) != NamePositions::kNone || is_kept_name(candidate);
+  };
   const auto take = [&](const AliasSource& source, std::string alias) {
     name(source.Index) = std::move(alias);
     taken.Insert(name(source.Index), static_cast<std::uint32_t>(source.Index), name_at);
@@ -179,7 +226,7 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
     // after the last '~' differ in number), so taking it at once is safe.
     std::vector<AliasSource> still_pending;
     for (std::size_t k = 0; k < pending.size(); ++k) {
-      if (wanted[first_wanting[k]] == 1 && taken.Find(candidates[k], name_at) == NamePositions::kNone) {
+      if (wanted[first_wanting[k]] == 1 && !is_taken(candidates[k])) {
         take(pending[k], std::move(candidates[k]));
       } else {
         still_pending.push_back(std::move(pending[k]));
@@ -194,7 +241,7 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
   for (const AliasSource& source : pending) {
     std::uint64_t value = LowDigits(source.Hash, kLastHashDigits);
     std::string alias = AliasAt(source, kLastHashDigits, value);
-    while (taken.Find(alias, name_at) != NamePositions::kNone) {
+    while (is_taken(alias)) {
       value = LowDigits(value + 1, kLastHashDigits);
       alias = AliasAt(source, kLastHashDigits, value);
     }
@@ -204,18 +251,24 @@ void AssignNames(std::size_t count, const Real& real, const Name& name) {
 
 }  // namespace
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names) {
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names,
+                                          const std::vector<std::string_view>& previous_stems) {
   std::vector<std::string> names(real_names.size());
+  std::vector<bool> kept(real_names.size());
   AssignNames(
       real_names.size(), [&real_names](std::size_t i) -> const std::string& { return real_names[i]; },
-      [&names](std::size_t i) -> std::string& { return names[i]; });
+      [&names](std::size_t i) -> std::string& { return names[i]; },
+      [&previous_stems](std::size_t i) { return i < previous_stems.size() ? previous_stems[i] : std::string_view(); },
+      [&kept](std::size_t i) { return kept[i]; });
   return names;
 }
 
-void AssignShortNames(std::vector<WorksheetEntry>& table) {
+void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems) {
   AssignNames(
       table.size(), [&table](std::size_t i) -> const std::string& { return table[i].RealName; },
-      [&table](std::size_t i) -> std::string& { return table[i].Name; });
+      [&table](std::size_t i) -> std::string& { return table[i].Name; },
+      [&previous_stems](std::size_t i) { return i < previous_stems.size() ? previous_stems[i] : std::string_view(); },
+      [&table](std::size_t i) -> bool& { return table[i].NameKept; });
 }
 
 }  // namespace kaldrex

@@ -22,6 +22,9 @@ struct WorksheetEntry {
   // The file's name on disk, by which it is opened; empty for entries read back
   // from the list file. Never written to the list file.
   std::string RealName;
+  // Name is the one this file was catalogued under at the last update, as the
+  // names file beside the list tells (see short_names.h).
+  bool NameKept = false;
 
   friend bool operator==(const WorksheetEntry&, const WorksheetEntry&) = default;
 };

@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kaldrex {
@@ -66,13 +67,35 @@ char Cp437ToAscii(std::uint8_t code) {
   return kHighAscii[static_cast<std::size_t>(code - 0x7F)];
 }
 
+namespace {
+
+struct GlyphCode {
+  char32_t Glyph;
+  std::uint8_t Code;
+};
+
+// The codes whose glyphs lie outside printable ASCII, by glyph, for a binary
+// search: names and hand-edited lines can hold many such characters.
+constexpr std::size_t kOtherGlyphs = kLowGlyphs.size() - 1 + kHighGlyphs.size();
+constexpr std::array<GlyphCode, kOtherGlyphs> kByGlyph = [] {
+  std::array<GlyphCode, kOtherGlyphs> table{};
+  std::size_t at = 0;
+  for (std::size_t code = 1; code < kLowGlyphs.size(); ++code)
+    table[at++] = {kLowGlyphs[code], static_cast<std::uint8_t>(code)};
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i)
+    table[at++] = {kHighGlyphs[i], static_cast<std::uint8_t>(0x7F + i)};
+  std::sort(table.begin(), table.end(), [](const GlyphCode& a, const GlyphCode& b) { return a.Glyph < b.Glyph; });
+  return table;
+}();
+
+}  // namespace
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
-  for (int code = 0x01; code <= 0xFF; ++code) {
-    if (code == 0x20) continue;
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == code_point) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
+  const auto found = std::lower_bound(kByGlyph.begin(), kByGlyph.end(), code_point,
+                                      [](const GlyphCode& entry, char32_t glyph) { return entry.Glyph < glyph; });
+  if (found == kByGlyph.end() || found->Glyph != code_point) return std::nullopt;
+  return found->Code;
 }
 
 void AppendUtf8(std::string& out, char32_t code_point) {

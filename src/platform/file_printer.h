@@ -1,6 +1,10 @@
 #pragma once
 // A printer that appends every report to one file, opened (and created when
-// missing) at start-up and kept open for the run.
+// missing) at start-up and kept open for the run. The file may be a pipe to
+// another program (--printer >(lpr)): opening one that nothing reads from
+// fails at once instead of waiting, and a reader that goes away is a failed
+// job, not the end of the program. A terminal gets the report's characters as
+// it shows them, never its bytes raw.
 
 #include <memory>
 #include <string>
@@ -29,10 +33,11 @@ class FilePrinter : public Printer {
   PrintResult Print(std::string_view report) override;
 
  private:
-  FilePrinter(int fd, std::string path) : Fd_(fd), Path_(std::move(path)) {}
+  FilePrinter(int fd, std::string path, bool terminal) : Fd_(fd), Path_(std::move(path)), Terminal_(terminal) {}
 
   int Fd_;
   std::string Path_;
+  bool Terminal_;
 };
 
 }  // namespace kaldrex

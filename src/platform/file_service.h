@@ -33,13 +33,26 @@ struct FileContents {
   std::error_code Error;  // set when the file could not be opened or read
 };
 
+// Failures of files that the system does not name itself.
+enum class FileError {
+  kNotRegularFile = 1,  // a FIFO, device, socket or directory where a file's contents were wanted
+  kNoReaderOnPipe,      // a FIFO opened for writing that nothing reads from
+};
+const std::error_category& FileCategory();
+std::error_code MakeError(FileError error);
+
 class FileService {
  public:
   virtual ~FileService() = default;
+  // Never waits on a FIFO or device: their reads fail or end at once.
   [[nodiscard]] virtual OpenedFile OpenForReading(const std::string& name) = 0;
+  // The contents of a regular file; anything else is kNotRegularFile, found
+  // without waiting on it.
   [[nodiscard]] virtual FileContents ReadWholeFile(const std::string& name) = 0;
   // Writes bytes to a temporary file beside name and renames it over name, so
-  // a failure leaves the previous file whole.
+  // a failure leaves the previous file whole and no temporary file behind.
+  // The new file keeps the permissions of the one it replaces when that one
+  // could be read, and has the usual ones (0666 less the umask) otherwise.
   [[nodiscard]] virtual std::error_code ReplaceFile(const std::string& name, std::string_view bytes) = 0;
 };
 

@@ -1,11 +1,17 @@
 #include "platform/posix_file_service.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <random>
 
 #include "platform/large_pages.h"
@@ -52,69 +58,239 @@ class PosixInputFile : public InputFile {
   FileDescriptor Fd_;
 };
 
+// O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+// It stays set, so a FIFO or device read later cannot wait either; on a
+// regular file it changes nothing.
 int OpenRead(const std::string& name) {
   int fd;
-  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  do fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
+// The signals that end a process and can be caught or held back. While a
+// named temporary file exists they wait, so none of them can leave it behind;
+// one that came meanwhile takes effect as soon as the file is renamed or gone.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
+      sigaddset(&held, signal_number);
+    pthread_sigmask(SIG_BLOCK, &held, &Previous_);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &Previous_, nullptr); }
+
+ private:
+  sigset_t Previous_;
+};
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kMostTemporaryDigits = 20;
+constexpr int kTemporaryNameTries = 16;
+
+// ".<base>.<number>.tmp": hidden, so never catalogued, and told apart from
+// every other file by its exact shape.
+std::string TemporaryName(std::string_view base, std::uint64_t number) {
+  std::string name = ".";
+  name.append(base).append(".").append(std::to_string(number)).append(kTemporarySuffix);
+  return name;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  if (!name.starts_with('.')) return false;
+  name.remove_prefix(1);
+  if (!name.starts_with(base)) return false;
+  name.remove_prefix(base.size());
+  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
+  name = name.substr(1, name.size() - 1 - std::min(name.size() - 1, kTemporarySuffix.size()));
+  if (name.empty() || name.size() > kMostTemporaryDigits) return false;
+  return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Removes the temporary files of base's pattern in directory that were last
+// written before run_start. Best effort: a stray that cannot be removed (another
+// user's, say) does no harm and is left.
+void RemoveStrayTemporaries(const std::string& directory, std::string_view base, const timespec& run_start) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = ::dirfd(dir);
+  while (const dirent* record = ::readdir(dir)) {
+    if (!IsTemporaryName(record->d_name, base)) continue;
+    struct stat status {};
+    if (::fstatat(dir_fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode) && Before(status.st_mtim, run_start)) (void)::unlinkat(dir_fd, record->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// The permissions to give the new file: those of the file it replaces, when
+// that is a regular file this process can read. One it cannot read keeps
+// nothing: a copy of its mode would make the new file unreadable as well.
+std::optional<mode_t> ModeToKeep(const std::string& name) {
+  struct stat existing {};
+  if (::stat(name.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return std::nullopt;
+  if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0) return std::nullopt;
+  return existing.st_mode & 07777;
+}
+
+std::error_code FillFile(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
+  if (mode && ::fchmod(fd, *mode) != 0) return LastError();
+  if (const std::error_code error = WriteAll(fd, bytes)) return error;
+  if (::fsync(fd) != 0) return LastError();
+  return {};
+}
+
+// Gives the unnamed file open on fd the name path; fails with EEXIST when path
+// exists. Linking by the descriptor itself needs a privilege; through /proc
+// it needs none.
+int LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+struct Paths {
+  std::string Directory;  // "." for a bare name
+  std::string Base;       // the file name without its directory
+  std::string Target;
+};
+
+std::string TemporaryPath(const Paths& paths, std::random_device& random) {
+  const std::uint64_t number = (std::uint64_t{random()} << 32) | random();
+  return (std::filesystem::path(paths.Directory) / TemporaryName(paths.Base, number)).string();
+}
+
+struct Attempt {
+  bool Done = false;  // false: this way is not open here, try a named temporary
+  std::error_code Error;
+};
+
+Attempt ReplaceThroughUnnamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
+  FileDescriptor fd(::open(paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return {};
+  // A failed write is the answer: a named temporary file would fail the same way.
+  if (const std::error_code error = FillFile(fd.get(), bytes, mode)) return {true, error};
+
+  const HeldSignals held;  // a temporary name may exist from here to the rename
+  // A file that is new takes its name at once.
+  if (LinkUnnamed(fd.get(), paths.Target) == 0) return {true, {}};
+  if (errno != EEXIST) return {};
+  std::random_device random;
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    const std::string temporary = TemporaryPath(paths, random);
+    if (LinkUnnamed(fd.get(), temporary) != 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    if (::rename(temporary.c_str(), paths.Target.c_str()) != 0) {
+      const std::error_code error = LastError();
+      // Ours alone: when it cannot go either, the rename's failure is still the one to report.
+      (void)::unlink(temporary.c_str());
+      return {true, error};
+    }
+    // The data is on disk already (fsync above): closing cannot lose any.
+    return {true, {}};
+  }
+  return {true, std::make_error_code(std::errc::file_exists)};
+}
+
+std::error_code ReplaceThroughNamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
+  const HeldSignals held;  // for as long as the temporary file has a name
+  std::random_device random;
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    const std::string temporary = TemporaryPath(paths, random);
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      return LastError();
+    }
+    std::error_code error = FillFile(fd.get(), bytes, mode);
+    if (fd.Close() != 0 && !error) error = LastError();
+    if (!error && ::rename(temporary.c_str(), paths.Target.c_str()) != 0) error = LastError();
+    // Ours alone: when it cannot be removed there is nothing better to do
+    // than to report the first failure.
+    if (error) (void)::unlink(temporary.c_str());
+    return error;
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
 }  // namespace
+
+PosixFileService::PosixFileService(Temporaries temporaries) : Temporaries_(temporaries) {
+  // The clock the file system dates files by, so a file written after this
+  // moment never looks older than it.
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &RunStart_);
+}
 
 OpenedFile PosixFileService::OpenForReading(const std::string& name) {
   const int fd = OpenRead(name);
   if (fd < 0) return {nullptr, LastError()};
-  return {std::make_unique<PosixInputFile>(fd), {}};
+  auto file = std::make_unique<PosixInputFile>(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return {nullptr, LastError()};
+  // A directory is left to fail at its first read, as a file cut short would;
+  // a FIFO, device or socket is no worksheet (a device could be read forever).
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return {nullptr, MakeError(FileError::kNotRegularFile)};
+  return {std::move(file), {}};
 }
 
 FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   FileContents contents;
-  OpenedFile opened = OpenForReading(name);
-  if (opened.Error) {
-    contents.Error = opened.Error;
+  const int fd = OpenRead(name);
+  if (fd < 0) {
+    contents.Error = LastError();
     return contents;
   }
-  // Room for the whole file at once (its size is only a hint): growing by
-  // doubling would copy a large file over and over.
+  PosixInputFile file(fd);
   struct stat status {};
-  if (::stat(name.c_str(), &status) == 0 && status.st_size > 0) {
-    contents.Bytes.reserve(static_cast<std::size_t>(status.st_size));
-    PreferLargePages(contents.Bytes.data(), contents.Bytes.capacity());
+  if (::fstat(fd, &status) != 0) {
+    contents.Error = LastError();
+    return contents;
   }
-  char buffer[64 * 1024];
-  for (;;) {
-    const ReadResult read = opened.File->Read(buffer, sizeof buffer);
-    contents.Error = read.Error;
-    if (read.Error || read.Count == 0) break;
-    contents.Bytes.append(buffer, read.Count);
+  if (!S_ISREG(status.st_mode)) {
+    contents.Error = MakeError(FileError::kNotRegularFile);
+    return contents;
   }
+  try {
+    // Room for the whole file at once (its size is only a hint): growing by
+    // doubling would copy a large file over and over.
+    if (status.st_size > 0) {
+      contents.Bytes.reserve(static_cast<std::size_t>(status.st_size));
+      PreferLargePages(contents.Bytes.data(), contents.Bytes.capacity());
+    }
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+      const ReadResult read = file.Read(buffer.data(), buffer.size());
+      contents.Error = read.Error;
+      if (read.Error || read.Count == 0) break;
+      contents.Bytes.append(buffer.data(), read.Count);
+    }
+  } catch (const std::bad_alloc&) {
+    contents.Error = std::make_error_code(std::errc::not_enough_memory);
+  }
+  if (contents.Error) std::string().swap(contents.Bytes);
   return contents;
 }
 
 std::error_code PosixFileService::ReplaceFile(const std::string& name, std::string_view bytes) {
   const std::filesystem::path target(name);
-  std::random_device random;
-  std::string temporary_name = ".";
-  temporary_name.append(target.filename().string()).append(".").append(std::to_string(random())).append(".tmp");
-  const std::filesystem::path temporary = target.parent_path() / temporary_name;
-
-  // Keep the permissions of the file being replaced, or the usual ones for a new file.
-  struct stat existing {};
-  const bool replacing = ::stat(name.c_str(), &existing) == 0;
-
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return LastError();
-  std::error_code error;
-  if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) error = LastError();
-  if (!error) {
-    error = WriteAll(fd.get(), bytes);
-  }
-  if (!error && ::fsync(fd.get()) != 0) error = LastError();
-  if (fd.Close() != 0 && !error) error = LastError();
-  if (!error && ::rename(temporary.c_str(), name.c_str()) != 0) error = LastError();
-  // The temporary file is ours alone: when it cannot be removed there is
-  // nothing better to do than to report the first failure.
-  if (error) (void)::unlink(temporary.c_str());
+  const Paths paths{target.has_parent_path() ? target.parent_path().string() : std::string("."),
+                    target.filename().string(), name};
+  const std::optional<mode_t> mode = ModeToKeep(name);
+  Attempt attempt;
+  if (Temporaries_ == Temporaries::kUnnamedWhereSupported) attempt = ReplaceThroughUnnamedFile(paths, bytes, mode);
+  const std::error_code error = attempt.Done ? attempt.Error : ReplaceThroughNamedFile(paths, bytes, mode);
+  if (!error) RemoveStrayTemporaries(paths.Directory, paths.Base, RunStart_);
   return error;
 }
 

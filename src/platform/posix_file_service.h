@@ -1,15 +1,34 @@
 #pragma once
 // FileService on POSIX files.
 
+#include <ctime>
+
 #include "platform/file_service.h"
 
 namespace kaldrex {
 
 class PosixFileService : public FileService {
  public:
+  // How ReplaceFile makes its temporary file. kUnnamedWhereSupported writes a
+  // file without a name (O_TMPFILE) and names it only once it is complete, so
+  // no kill leaves a temporary file behind; where the file system cannot, it
+  // falls back to kNamed: a hidden ".<name>.<number>.tmp" beside the target,
+  // removed on every failure, with the catchable signals that end a process
+  // held back while it exists.
+  enum class Temporaries { kUnnamedWhereSupported, kNamed };
+
+  // The service of one run: temporary files of a replaced file's pattern that
+  // are older than this are what killed runs left, and go at the next
+  // successful ReplaceFile in their directory.
+  explicit PosixFileService(Temporaries temporaries = Temporaries::kUnnamedWhereSupported);
+
   OpenedFile OpenForReading(const std::string& name) override;
   FileContents ReadWholeFile(const std::string& name) override;
   std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override;
+
+ private:
+  Temporaries Temporaries_;
+  timespec RunStart_{};
 };
 
 }  // namespace kaldrex

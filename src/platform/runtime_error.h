@@ -19,6 +19,8 @@ struct FailureSite {
   std::uint16_t Offset = 0;
 };
 
+// Subsystem 1, the run: memory for the catalogue or a listing could not be had.
+inline constexpr FailureSite kSiteRunAllocation{0x0001, 0x0001};
 // Subsystem 2, the worksheet reader: opening a worksheet, reading past its end.
 inline constexpr FailureSite kSiteWorksheetOpen{0x0002, 0x0001};
 inline constexpr FailureSite kSiteWorksheetRead{0x0002, 0x0002};

@@ -56,28 +56,6 @@ class SpawnAttributes {
   posix_spawnattr_t Attributes_;
 };
 
-// Writes all of bytes to fd. A reader that has gone must give EPIPE here, not
-// end the program, so SIGPIPE is held back while writing; one it raised is
-// taken away again before the old mask comes back.
-std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes) {
-  sigset_t pipe_signal, previous, pending;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-
-  const std::error_code error = WriteAll(fd, bytes);
-
-  if (error == std::errc::broken_pipe && !was_pending) {
-    const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return error;
-}
-
 // The first line the spooler wrote to its error output, control bytes blanked.
 std::string FirstErrorLine(std::FILE* errors) {
   if (errors == nullptr) return {};
@@ -116,12 +94,13 @@ PrintResult SpoolerPrinter::Print(std::string_view report) {
 
   // The spooler starts with the usual signal handling, whatever this program changed.
   SpawnAttributes attributes;
-  sigset_t none, pipe_signal;
+  sigset_t none, defaults;
   sigemptyset(&none);
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   ::posix_spawnattr_setsigmask(attributes.get(), &none);
-  ::posix_spawnattr_setsigdefault(attributes.get(), &pipe_signal);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
   ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;

@@ -1,8 +1,10 @@
 #include "platform/write_all.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace kaldrex {
 
@@ -16,6 +18,27 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+// SIGPIPE is held back while writing; one it raised is taken away again
+// before the old mask comes back.
+std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes) {
+  sigset_t pipe_signal, previous, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+
+  const std::error_code error = WriteAll(fd, bytes);
+
+  if (error == std::errc::broken_pipe && !was_pending) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
 }
 
 }  // namespace kaldrex
