@@ -41,5 +41,15 @@ TEST(SplitListLines, KeepsTheFirstCharactersOfLongLines) {
   EXPECT_EQ(SplitListLines("abcdefgh\nij", 3), (Lines{"abc", "ij"}));
 }
 
+TEST(SplitListLines, Utf8LinesAreReadAsUtf8AndCountedInCharacters) {
+  const std::string edited = "f\xC3\xBCr " + std::string(80, 'x');  // "für" and more, from a UTF-8 editor
+  EXPECT_EQ(SplitListLines(edited + "\r\n"), (Lines{"f\x81r " + std::string(76, 'x')}));
+  // A CP437 line stays as it is, and so does one with a byte that is not UTF-8.
+  EXPECT_EQ(SplitListLines("\xC9\xCD\xBB f\x81r\r\n"), (Lines{"\xC9\xCD\xBB f\x81r"}));
+  EXPECT_EQ(SplitListLines("f\xC3\xBCr \x81\r\n"), (Lines{"f\xC3\xBCr \x81"}));
+  // Line by line: a UTF-8 line beside a CP437 one.
+  EXPECT_EQ(SplitListLines("\xC3\x9C\n\x9A\n"), (Lines{"\x9A", "\x9A"}));
+}
+
 }  // namespace
 }  // namespace kaldrex

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/file_printer.h"
+#include "platform/file_service.h"
 #include "platform/spooler_printer.h"
+#include "support/fifo.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -53,6 +59,63 @@ TEST(FilePrinterTest, FailuresNameTheFileAndTheReason) {
   const PrintResult result = full.Printer->Print("job\r\n");
   EXPECT_EQ(result.Error, std::errc::no_space_on_device);
   EXPECT_EQ(result.Reason, "cannot write /dev/full: No space left on device");
+}
+
+// --printer >(lpr): a pipe is a fair printer file, as long as something reads it.
+TEST(FilePrinterTest, APipeWithoutAReaderFailsAtOnceAndAReaderGetsTheJob) {
+  testing::TempDir dir;
+  const testing::Fifo fifo(dir / "lpr");
+  FilePrinterOpening opening;
+  EXPECT_TRUE(testing::ReturnsAtOnce([&] { opening = FilePrinter::Open(fifo.path()); }));
+  EXPECT_FALSE(opening.Printer);
+  EXPECT_EQ(opening.Error, MakeError(FileError::kNoReaderOnPipe));
+
+  std::string received;
+  const int reader = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ::fcntl(reader, F_SETFL, 0);
+  FilePrinterOpening with_reader = FilePrinter::Open(fifo.path());
+  ASSERT_TRUE(with_reader.Printer) << with_reader.Error.message();
+  std::thread reading([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  });
+  EXPECT_FALSE(with_reader.Printer->Print(LargeJob()).Error) << "written whole, however slow the reader";
+  with_reader.Printer.reset();
+  reading.join();
+  ::close(reader);
+  EXPECT_EQ(received, LargeJob());
+}
+
+TEST(FilePrinterTest, AReaderThatGoesAwayIsAFailedJobNotTheEnd) {
+  testing::TempDir dir;
+  const testing::Fifo fifo(dir / "lpr");
+  const int reader = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK);
+  FilePrinterOpening opening = FilePrinter::Open(fifo.path());
+  ASSERT_TRUE(opening.Printer);
+  ::close(reader);
+  const PrintResult result = opening.Printer->Print(LargeJob());
+  EXPECT_EQ(result.Error, std::errc::broken_pipe);
+}
+
+TEST(FilePrinterTest, ATerminalIsShownTheCharactersNeverTheBytes) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const testing::ScopedEnvironment locale("LC_ALL", "C.UTF-8");
+  {
+    FilePrinterOpening opening = FilePrinter::Open(name);
+    ASSERT_TRUE(opening.Printer) << opening.Error.message();
+    EXPECT_FALSE(opening.Printer->Print(" \x1B[2J \xC9\xCD\xBB\r\n").Error);
+  }
+  char buffer[256];
+  const ssize_t n = ::read(master, buffer, sizeof buffer);
+  ::close(slave);
+  ::close(master);
+  ASSERT_GT(n, 0);
+  const std::string shown(buffer, static_cast<std::size_t>(n));
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\u2190[2J \u2554\u2550\u2557"), std::string::npos) << shown;
 }
 
 // Puts a directory first on PATH for the lifetime of the object, or makes it

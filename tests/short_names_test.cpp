@@ -164,5 +164,92 @@ TEST(ShortNames, RandomDirectoriesGiveDistinctOrderFreeNames) {
   }
 }
 
+// The stems of names, as the names file keeps them.
+std::vector<std::string> Stems(const std::vector<std::string>& names) {
+  std::vector<std::string> stems;
+  for (const std::string& name : names) stems.push_back(name.substr(0, name.find('.')));
+  return stems;
+}
+
+std::vector<std::string> AssignKeeping(const std::vector<std::string>& real_names,
+                                       const std::map<std::string, std::string>& previous_stems) {
+  std::vector<std::string_view> previous;
+  for (const std::string& real : real_names) {
+    const auto found = previous_stems.find(real);
+    previous.push_back(found == previous_stems.end() ? std::string_view() : std::string_view(found->second));
+  }
+  return AssignShortNames(real_names, previous);
+}
+
+// 1,000 long names sharing a prefix, then 300 more, then 21 fewer: no file
+// that stays is renamed, where names worked out afresh rename many.
+TEST(ShortNames, AFileKeepsItsNameWhateverComesAndGoes) {
+  std::vector<std::string> real;
+  for (int i = 1; i <= 1000; ++i) real.push_back("Monthly sales 3-" + std::to_string(i) + ".wk1");
+  std::map<std::string, std::string> stems;  // the names file: real name to stem
+  const auto remember = [&stems](const std::vector<std::string>& reals, const std::vector<std::string>& names) {
+    stems.clear();
+    const std::vector<std::string> stem_list = Stems(names);
+    for (std::size_t i = 0; i < reals.size(); ++i) stems[reals[i]] = stem_list[i];
+  };
+  const std::vector<std::string> first = AssignShortNames(real);
+  remember(real, first);
+
+  std::mt19937 random(300);
+  for (int i = 1001; i <= 1300; ++i) real.push_back("Monthly sales 3-" + std::to_string(i) + ".wk1");
+  std::shuffle(real.begin(), real.end(), random);
+  const auto renamed = [&stems](const std::vector<std::string>& reals, const std::vector<std::string>& names) {
+    int count = 0;
+    const std::vector<std::string> stem_list = Stems(names);
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+      const auto before = stems.find(reals[i]);
+      if (before != stems.end() && before->second != stem_list[i]) ++count;
+    }
+    return count;
+  };
+  const std::vector<std::string> added = AssignKeeping(real, stems);
+  EXPECT_EQ(renamed(real, added), 0);
+  EXPECT_GT(renamed(real, AssignShortNames(real)), 0) << "afresh, the new names would push old ones on";
+  EXPECT_EQ(std::set<std::string>(added.begin(), added.end()).size(), real.size());
+  for (const std::string& name : added) ASSERT_TRUE(IsShortName(name)) << name;
+  remember(real, added);
+
+  real.erase(real.begin() + 100, real.begin() + 121);
+  const std::vector<std::string> removed = AssignKeeping(real, stems);
+  EXPECT_EQ(renamed(real, removed), 0);
+  EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()).size(), real.size());
+}
+
+TEST(ShortNames, KeptNamesGoBeforeEveryNewClaim) {
+  // budget.wk1 had BUDGET; BUDGET.WK1 comes later and gets an alias. A new
+  // file whose plain name is a kept alias gets an alias too.
+  const std::string long_name = "quarterly report.wk1";
+  const std::string alias_stem = Stems(AssignShortNames({long_name}))[0];
+  std::string alias_as_file = alias_stem + ".wk1";
+  const std::vector<std::string> real = {"budget.wk1", "BUDGET.WK1", long_name, alias_as_file};
+  const std::vector<std::string> names = AssignKeeping(real, {{"budget.wk1", "BUDGET"}, {long_name, alias_stem}});
+  EXPECT_EQ(names[0], "BUDGET.WK1");
+  EXPECT_TRUE(IsAlias(names[1], "BUDGE", ".WK1")) << names[1];
+  EXPECT_EQ(names[2], alias_stem + ".WK1");
+  EXPECT_NE(names[3], alias_stem + ".WK1");
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+
+  std::vector<WorksheetEntry> table(2);
+  table[0].RealName = "budget.wk1";
+  table[1].RealName = "new.wk1";
+  AssignShortNames(table, {"BUDGET", ""});
+  EXPECT_TRUE(table[0].NameKept);
+  EXPECT_FALSE(table[1].NameKept);
+  EXPECT_EQ(table[1].Name, "NEW.WK1");
+}
+
+TEST(ShortNames, OnlyNamesThatCanBeCatalogueNamesAreKeptAndOnlyOnce) {
+  const std::vector<std::string> real = {"b.wk1", "a.wk1", "c.wk1", "d.wk1", "e.wk1"};
+  // Two files given one name: the smaller real name keeps it, whatever the order.
+  const std::vector<std::string> names =
+      AssignKeeping(real, {{"b.wk1", "SAME"}, {"a.wk1", "SAME"}, {"c.wk1", "lower"}, {"d.wk1", "TOOLONGNAME"}});
+  EXPECT_EQ(names, (std::vector<std::string>{"B.WK1", "SAME.WK1", "C.WK1", "D.WK1", "E.WK1"}));
+}
+
 }  // namespace
 }  // namespace kaldrex

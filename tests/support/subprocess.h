@@ -2,23 +2,42 @@
 // Runs the real program as a child process and collects what it wrote.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kaldrex::testing {
 
 struct ProcessResult {
   int Status = -1;  // exit status, or 128 + signal
-  std::string Out;
+  std::string Out;  // standard output (and error, on a terminal)
   std::string Err;
+  long MaxRssKiB = 0;     // the child's peak resident memory
+  bool TimedOut = false;  // it was killed for taking too long
+  bool NotRun = false;    // the child could not be set up as asked (the identity could not be dropped)
 };
 
 struct ProcessOptions {
-  std::string Directory;         // working directory of the child; empty: ours
-  long FileSizeLimit = -1;     // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
-  std::string StandardOutput;    // a file the child's standard output goes to; empty: collected in Out
+  std::string Directory{};       // working directory of the child; empty: ours
+  bool RemoveDirectory = false;  // rmdir Directory once the child is in it: a deleted current directory
+  long FileSizeLimit = -1;       // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
+  long AddressSpaceLimit = -1;   // RLIMIT_AS in bytes when >= 0 (allocations past it fail)
+  // Run as the unprivileged user 65534 (when this test runs as the superuser;
+  // otherwise the child runs as we do, which is unprivileged already).
+  bool Unprivileged = false;
+  std::vector<std::pair<std::string, std::string>> Environment{};  // set in the child
+  std::string StandardOutput{};  // a file the child's standard output goes to; empty: collected in Out
+  // Standard input, output and error on a terminal of 80x25 (a pty); TERM is
+  // xterm. TerminalInput is typed once a second until the child ends.
+  bool OnTerminal = false;
+  std::string TerminalInput{};
+  int TimeoutSeconds = 60;  // the child is killed after this
 };
 
-// Runs the program binary with arguments; stdin is /dev/null.
+// Runs the program binary with arguments; stdin is /dev/null unless on a terminal.
 ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const ProcessOptions& options = {});
+
+// True when a child can be run as an unprivileged user here: as the
+// superuser, or as any other user (who is one).
+bool CanRunUnprivileged();
 
 }  // namespace kaldrex::testing
