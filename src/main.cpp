@@ -122,6 +122,10 @@ int Run(int argc, char** argv) {
     // start-up directory would catalogue (and write into) a place nobody named.
     if (const std::error_code error = directories.ChangeDirectory(*line.Directory))
       return Complain("cannot enter directory " + PrintableName(*line.Directory) + ": " + error.message(), kExitUsage);
+    // Entered, but gone already: nothing there to catalogue, nowhere to write.
+    if (const CurrentPath entered = directories.CurrentDirectory(); entered.Error)
+      return Complain("cannot read directory " + PrintableName(*line.Directory) + ": " + entered.Error.message(),
+                      kExitUsage);
   }
 
   // The batch modes print into memory first, so that one checked write puts it out.

@@ -42,7 +42,7 @@ class ListFileSafety : public ::testing::Test {
     EXPECT_FALSE(result.TimedOut) << "waited on something";
     return result;
   }
-  // The full-screen program on a terminal, ESC typed once a second: any
+  // The full-screen program on a terminal, ESC typed again and again: any
   // notice, then the list-not-found prompt, then the program end.
   ProcessResult RunOnScreen(ProcessOptions options = {}) {
     options.OnTerminal = true;

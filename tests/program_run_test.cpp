@@ -5,6 +5,7 @@
 
 #include "catalogue/list_file.h"
 #include "platform/runtime_error.h"
+#include "support/fifo.h"
 #include "support/program_fixture.h"
 #include "support/worksheet_writer.h"
 
@@ -17,6 +18,12 @@ constexpr std::uint8_t kEsc = 27;
 const std::string kRule45(45, '\xC4');
 
 std::string DirText(const ProgramFixture& f) { return f.Dir.path().string().substr(0, 40); }
+
+bool Shows(const CellGrid& cells, std::string_view text) {
+  for (int row = 0; row < 25; ++row)
+    if (cells.RowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
 
 TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
   ProgramFixture f;
@@ -263,6 +270,68 @@ TEST(ProgramRun, PrintSendsTheLoadedCatalogueToThePrinter) {
   ASSERT_EQ(f.Printer.Jobs.size(), 1u);
   EXPECT_NE(f.Printer.Jobs[0].find(" A        a"), std::string::npos);
   EXPECT_NE(f.Printer.Jobs[0].find("FILES:   1 BYTES:"), std::string::npos);
+}
+
+TEST(ProgramRun, AListThatIsThereButCannotBeReadIsReportedBeforeTheOfferToBuildIt) {
+  ProgramFixture f;
+  f.AddWorksheet("A.WK1", "a");
+  f.dir.WriteFile("List123.Txt", "kept as it is\r\n");
+  f.Files.ReadError = std::make_error_code(std::errc::permission_denied);
+  f.backend.PushKeys("x");  // the notice
+  f.backend.PushKey(kEsc);  // the list-not-found prompt
+  ASSERT_EQ(f.Run(), 0);
+  ASSERT_EQ(f.backend.KeyScreens.size(), 2u);
+  EXPECT_TRUE(Shows(f.backend.KeyScreens[0], " List Not Read "));
+  EXPECT_TRUE(Shows(f.backend.KeyScreens[0], "Reason: Permission denied"));
+  EXPECT_TRUE(Shows(f.backend.KeyScreens[1], "Worksheet List Not Found in Above Directory!"));
+  EXPECT_EQ(f.ListFile(), "kept as it is\r\n");
+}
+
+TEST(ProgramRun, AnIncrementalUpdateNeverReplacesAListItCouldNotRead) {
+  ProgramFixture f;
+  f.AddWorksheet("A.WK1", "a");
+  f.backend.PushKeys("c" "ui" "x");  // build, update, the notice
+  f.backend.PushKey(kEsc);            // the list-not-found prompt
+  std::string before;
+  f.backend.before_read = [&](int reads) {
+    if (reads != 1) return;
+    before = f.ListFile();
+    f.AddWorksheet("NEW.WK1", "new");
+    f.Files.ReadError = std::make_error_code(std::errc::io_error);
+  };
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  EXPECT_EQ(f.ListFile(), before);
+  const CellGrid& notice = f.backend.KeyScreens[3];
+  EXPECT_TRUE(Shows(notice, " List Not Read "));
+  EXPECT_TRUE(Shows(notice, "Reason: Input/output error"));
+  EXPECT_TRUE(Shows(notice, "No update was made: the list is left as it was."));
+}
+
+TEST(ProgramRun, AFifoInTheListsPlaceIsReportedWithoutWaiting) {
+  ProgramFixture f;
+  f.AddWorksheet("A.WK1", "a");
+  const testing::Fifo fifo(f.dir / "List123.Txt");
+  f.backend.PushKeys("x");
+  f.backend.PushKey(kEsc);
+  EXPECT_TRUE(testing::ReturnsAtOnce([&] { ASSERT_EQ(f.Run(), 0); }));
+  ASSERT_FALSE(f.backend.KeyScreens.empty());
+  EXPECT_TRUE(Shows(f.backend.KeyScreens[0], "Reason: not a regular file"));
+}
+
+TEST(ProgramRun, ADirectoryRemovedDuringTheRunIsReportedAndEndsIt) {
+  ProgramFixture f;
+  f.AddWorksheet("A.WK1", "a");
+  f.backend.PushKeys("c" "uc" "x");
+  f.backend.before_read = [&](int reads) {
+    if (reads == 1) std::filesystem::remove_all(f.dir.path());
+  };
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  const CellGrid& notice = f.backend.KeyScreens.back();
+  EXPECT_TRUE(Shows(notice, " Directory Not Read "));
+  EXPECT_TRUE(Shows(notice, "Reason: No such file or directory"));
+  EXPECT_EQ(f.Text(0, 0, 8), "Thanks F");
 }
 
 }  // namespace

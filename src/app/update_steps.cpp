@@ -20,6 +20,13 @@ std::string CurrentDirectoryText(DirectoryService& directories) {
 
 ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   ScanOutcome outcome;
+  const CurrentPath current = services.Directories.CurrentDirectory();
+  if (current.Error) {
+    // Removed meanwhile (a deleted directory still lists as empty): there is
+    // nothing to catalogue, and no name to write into the list.
+    outcome.ScanError = current.Error;
+    return outcome;
+  }
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
   std::string().swap(state.StoredList);
   if (state.Mode == UpdateMode::kIncremental) {

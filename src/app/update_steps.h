@@ -30,7 +30,8 @@ struct ScanOutcome {
 // incremental update whose list file exists but cannot be read (permissions,
 // an I/O error, not a regular file) stops here with ListError, before the
 // scan: it must not replace a list it could not read. A missing list is an
-// empty one.
+// empty one. A current directory that has no name any more (it was removed)
+// is a ScanError.
 ScanOutcome ScanForUpdate(RunState& state, Services& services);
 
 // Carries stored descriptions over (incremental update; StoredList is

@@ -114,7 +114,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.TimeoutSeconds);
-  Clock::time_point next_input = Clock::now() + std::chrono::seconds(1);
+  Clock::time_point next_input = Clock::now() + std::chrono::milliseconds(300);
   std::vector<pollfd> fds;
   for (const int fd : reads) fds.push_back({fd, POLLIN, 0});
   std::size_t open_ends = fds.size();
@@ -126,7 +126,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
     }
     if (options.OnTerminal && !options.TerminalInput.empty() && now >= next_input) {
       [[maybe_unused]] const ssize_t typed = ::write(terminal, options.TerminalInput.data(), options.TerminalInput.size());
-      next_input = now + std::chrono::seconds(1);
+      next_input = now + std::chrono::milliseconds(500);
     }
     if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
     for (std::size_t i = 0; i < fds.size(); ++i) {
