@@ -275,34 +275,34 @@ TEST(ProgramRun, PrintSendsTheLoadedCatalogueToThePrinter) {
 TEST(ProgramRun, AListThatIsThereButCannotBeReadIsReportedBeforeTheOfferToBuildIt) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.dir.WriteFile("List123.Txt", "kept as it is\r\n");
+  f.Dir.WriteFile("List123.Txt", "kept as it is\r\n");
   f.Files.ReadError = std::make_error_code(std::errc::permission_denied);
-  f.backend.PushKeys("x");  // the notice
-  f.backend.PushKey(kEsc);  // the list-not-found prompt
+  f.Backend.PushKeys("x");  // the notice
+  f.Backend.PushKey(kEsc);  // the list-not-found prompt
   ASSERT_EQ(f.Run(), 0);
-  ASSERT_EQ(f.backend.KeyScreens.size(), 2u);
-  EXPECT_TRUE(Shows(f.backend.KeyScreens[0], " List Not Read "));
-  EXPECT_TRUE(Shows(f.backend.KeyScreens[0], "Reason: Permission denied"));
-  EXPECT_TRUE(Shows(f.backend.KeyScreens[1], "Worksheet List Not Found in Above Directory!"));
+  ASSERT_EQ(f.Backend.KeyScreens.size(), 2u);
+  EXPECT_TRUE(Shows(f.Backend.KeyScreens[0], " List Not Read "));
+  EXPECT_TRUE(Shows(f.Backend.KeyScreens[0], "Reason: Permission denied"));
+  EXPECT_TRUE(Shows(f.Backend.KeyScreens[1], "Worksheet List Not Found in Above Directory!"));
   EXPECT_EQ(f.ListFile(), "kept as it is\r\n");
 }
 
 TEST(ProgramRun, AnIncrementalUpdateNeverReplacesAListItCouldNotRead) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c" "ui" "x");  // build, update, the notice
-  f.backend.PushKey(kEsc);            // the list-not-found prompt
+  f.Backend.PushKeys("c" "ui" "x");  // build, update, the notice
+  f.Backend.PushKey(kEsc);            // the list-not-found prompt
   std::string before;
-  f.backend.before_read = [&](int reads) {
+  f.Backend.before_read = [&](int reads) {
     if (reads != 1) return;
     before = f.ListFile();
     f.AddWorksheet("NEW.WK1", "new");
     f.Files.ReadError = std::make_error_code(std::errc::io_error);
   };
   ASSERT_EQ(f.Run(), 0);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
   EXPECT_EQ(f.ListFile(), before);
-  const CellGrid& notice = f.backend.KeyScreens[3];
+  const CellGrid& notice = f.Backend.KeyScreens[3];
   EXPECT_TRUE(Shows(notice, " List Not Read "));
   EXPECT_TRUE(Shows(notice, "Reason: Input/output error"));
   EXPECT_TRUE(Shows(notice, "No update was made: the list is left as it was."));
@@ -311,24 +311,24 @@ TEST(ProgramRun, AnIncrementalUpdateNeverReplacesAListItCouldNotRead) {
 TEST(ProgramRun, AFifoInTheListsPlaceIsReportedWithoutWaiting) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  const testing::Fifo fifo(f.dir / "List123.Txt");
-  f.backend.PushKeys("x");
-  f.backend.PushKey(kEsc);
+  const testing::Fifo fifo(f.Dir / "List123.Txt");
+  f.Backend.PushKeys("x");
+  f.Backend.PushKey(kEsc);
   EXPECT_TRUE(testing::ReturnsAtOnce([&] { ASSERT_EQ(f.Run(), 0); }));
-  ASSERT_FALSE(f.backend.KeyScreens.empty());
-  EXPECT_TRUE(Shows(f.backend.KeyScreens[0], "Reason: not a regular file"));
+  ASSERT_FALSE(f.Backend.KeyScreens.empty());
+  EXPECT_TRUE(Shows(f.Backend.KeyScreens[0], "Reason: not a regular file"));
 }
 
 TEST(ProgramRun, ADirectoryRemovedDuringTheRunIsReportedAndEndsIt) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.backend.PushKeys("c" "uc" "x");
-  f.backend.before_read = [&](int reads) {
-    if (reads == 1) std::filesystem::remove_all(f.dir.path());
+  f.Backend.PushKeys("c" "uc" "x");
+  f.Backend.before_read = [&](int reads) {
+    if (reads == 1) std::filesystem::remove_all(f.Dir.path());
   };
   ASSERT_EQ(f.Run(), 0);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
-  const CellGrid& notice = f.backend.KeyScreens.back();
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
+  const CellGrid& notice = f.Backend.KeyScreens.back();
   EXPECT_TRUE(Shows(notice, " Directory Not Read "));
   EXPECT_TRUE(Shows(notice, "Reason: No such file or directory"));
   EXPECT_EQ(f.Text(0, 0, 8), "Thanks F");

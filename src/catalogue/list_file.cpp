@@ -10,7 +10,6 @@
 namespace kaldrex {
 namespace {
 
-constexpr std::size_t kNameColumns = 8;
 constexpr std::size_t kDescriptionColumn = 9;  // 0-based
 constexpr std::size_t kDateColumn = 62;
 constexpr std::size_t kSizeColumn = 70;
@@ -159,7 +158,7 @@ std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
   std::vector<WorksheetEntry> entries;
   ForEachEntryLine(bytes, [&](std::string_view line) {
     WorksheetEntry& entry = entries.emplace_back();
-    entry.Name.append(NameColumn(line)).append(".WK1");
+    entry.Name.append(NameColumn(line)).append(kStoredExtension);
     entry.Description = DescriptionColumns(line);
     entry.Date = DateColumns(line);
     entry.Size = ParseSizeColumn(line);

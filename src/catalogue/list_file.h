@@ -39,6 +39,9 @@ namespace kaldrex {
 
 inline constexpr std::string_view kListFileName = "List123.Txt";
 inline constexpr std::size_t kEntryLineLength = 78;
+inline constexpr std::size_t kNameColumns = 8;
+// What the readers append to a stored name: a worksheet's extension.
+inline constexpr std::string_view kStoredExtension = ".WK1";
 
 // The size in columns 71-78 of a list-file line, as many of them as the line
 // has: leading blanks skipped; plain digits, or digits and one unit suffix as

@@ -29,8 +29,7 @@ void PrefetchEntry(const WorksheetEntry& entry) {
   __builtin_prefetch(first + sizeof entry - 1);
 }
 
-constexpr std::string_view kStoredExtension = ".WK1";
-constexpr std::size_t kLongestStem = 8;
+constexpr std::size_t kLongestStem = kNameColumns;
 
 // A catalogue stem (1-8 bytes, no NUL) as one number, for counting distinct
 // ones in little room.

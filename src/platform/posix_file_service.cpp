@@ -246,6 +246,13 @@ OpenedFile PosixFileService::OpenForReading(const std::string& name) {
 
 FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   FileContents contents;
+  // A device is not even opened (opening one can act on it); the check after
+  // the open is the one that counts.
+  struct stat named {};
+  if (::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    contents.Error = MakeError(FileError::kNotRegularFile);
+    return contents;
+  }
   const int fd = OpenRead(name);
   if (fd < 0) {
     contents.Error = LastError();
