@@ -38,8 +38,8 @@ struct NameMapRead {
 
 // The names file of the current directory. One that cannot be read counts as
 // none: the names are then worked out afresh.
-NameMapRead ReadNameMap(FileService& files);
+[[nodiscard]] NameMapRead ReadNameMap(FileService& files);
 
-std::error_code WriteNameMap(FileService& files, const std::vector<WorksheetEntry>& entries);
+[[nodiscard]] std::error_code WriteNameMap(FileService& files, const std::vector<WorksheetEntry>& entries);
 
 }  // namespace kaldrex

@@ -12,6 +12,6 @@ namespace kaldrex {
 
 // The same for a pipe whose reader may have gone: that gives EPIPE here
 // instead of ending the program with SIGPIPE.
-std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes);
+[[nodiscard]] std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes);
 
 }  // namespace kaldrex
