@@ -46,7 +46,7 @@ class ListFileSafety : public ::testing::Test {
   // notice, then the list-not-found prompt, then the program end.
   ProcessResult RunOnScreen(ProcessOptions options = {}) {
     options.OnTerminal = true;
-    options.TerminalInput = kEscape;
+    options.TerminalRepeat = kEscape;
     return Run({}, options);
   }
   fs::path List() const { return f.Dir / "List123.Txt"; }
@@ -164,7 +164,7 @@ TEST_F(ListFileSafety, ReadingAListTakesAtMost16MiBAnd8TimesItsSize) {
   };
   const Mode modes[] = {{"--update", {"--update"}, {}},
                         {"--report", {"--report"}, {.StandardOutput = "/dev/null"}},
-                        {"browse screen", {}, {.OnTerminal = true, .TerminalInput = kEscape}}};
+                        {"browse screen", {}, {.OnTerminal = true, .TerminalRepeat = kEscape}}};
   for (int kind = -1; kind < 4; ++kind) {
     for (const Mode& mode : modes) {
       f.Dir.WriteFile("List123.Txt", kind < 0 ? std::string("/dir\r\n01-01-01\r\n") : DegenerateList(kind, kSize));
@@ -203,6 +203,21 @@ TEST_F(ListFileSafety, MemoryThatCannotBeHadIsAClearFailure) {
   EXPECT_EQ(screen.Status, 0);
   EXPECT_NE(screen.Out.find("Cannot allocate memory"), std::string::npos);
   EXPECT_EQ(screen.Out.find("bad_alloc"), std::string::npos);
+}
+
+TEST_F(ListFileSafety, AJobThatFindsNoMemoryIsAFailedPrintNotTheEnd) {
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more than any limit here";
+  // Shown in little memory, but the printed job of so many empty lines is
+  // several times the list's size.
+  constexpr std::size_t kSize = 16 << 20;
+  f.Dir.WriteFile("List123.Txt", DegenerateList(0, kSize));
+  const ProcessResult screen = Run({"--printer", "/dev/null"}, {.AddressSpaceLimit = (64 << 20) + 6 * static_cast<long>(kSize),
+                                                               .OnTerminal = true,
+                                                               .TerminalInput = "p",
+                                                               .TerminalRepeat = kEscape});
+  EXPECT_EQ(screen.Status, 0);
+  EXPECT_NE(screen.Out.find("PRINTING FAILED"), std::string::npos);
+  EXPECT_NE(screen.Out.find("not enough memory for the job"), std::string::npos);
 }
 
 }  // namespace

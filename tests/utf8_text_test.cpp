@@ -32,7 +32,7 @@ TEST(Utf8Text, ADirectoryNamedInUtf8IsStoredAndShownInCp437) {
   EXPECT_NE(list.find("\r\n" + stored + "\r\n"), std::string::npos);
 
   const ProcessResult screen = RunProgramBinary(
-      {dir.string()}, {.Environment = {{"LC_ALL", "C.UTF-8"}}, .OnTerminal = true, .TerminalInput = "\x1B"});
+      {dir.string()}, {.Environment = {{"LC_ALL", "C.UTF-8"}}, .OnTerminal = true, .TerminalRepeat = "\x1B"});
   EXPECT_EQ(screen.Status, 0);
   EXPECT_NE(screen.Out.find("\xC3\x9Cmlaut"), std::string::npos) << "the real character on the screen";
   EXPECT_EQ(screen.Out.find("\xE2\x94\x9C\xC2\xA3"), std::string::npos) << "never the bytes as CP437";

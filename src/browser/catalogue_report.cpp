@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -140,7 +141,15 @@ void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& prin
   screen.Console.Write("Now Printing Directory");
   screen.Console.Present();  // a spooler job can take a moment: show the window now
 
-  const PrintResult result = printer.Print(FormatCatalogueReport(state));
+  PrintResult result;
+  try {
+    result = printer.Print(FormatCatalogueReport(state));
+  } catch (const std::bad_alloc&) {
+    // The job is made whole before it is sent; without the memory for it the
+    // catalogue is not printed, and the run goes on.
+    const std::error_code error = std::make_error_code(std::errc::not_enough_memory);
+    result = {error, "not enough memory for the job: " + error.message()};
+  }
   screen.Windows.CloseWindow();
   if (!result.Error) return;
 

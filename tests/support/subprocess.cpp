@@ -115,6 +115,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.TimeoutSeconds);
   Clock::time_point next_input = Clock::now() + std::chrono::milliseconds(300);
+  bool typed_once = false;
   std::vector<pollfd> fds;
   for (const int fd : reads) fds.push_back({fd, POLLIN, 0});
   std::size_t open_ends = fds.size();
@@ -124,8 +125,11 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
       result.TimedOut = true;
       ::kill(child, SIGKILL);
     }
-    if (options.OnTerminal && !options.TerminalInput.empty() && now >= next_input) {
-      [[maybe_unused]] const ssize_t typed = ::write(terminal, options.TerminalInput.data(), options.TerminalInput.size());
+    if (options.OnTerminal && now >= next_input) {
+      const std::string& keys = typed_once ? options.TerminalRepeat : options.TerminalInput;
+      // Keys that do not arrive show as a test that waits for them: nothing to handle here.
+      [[maybe_unused]] const ssize_t typed = ::write(terminal, keys.data(), keys.size());
+      typed_once = true;
       next_input = now + std::chrono::milliseconds(500);
     }
     if (::poll(fds.data(), fds.size(), 100) <= 0) continue;

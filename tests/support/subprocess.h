@@ -27,9 +27,11 @@ struct ProcessOptions {
   std::vector<std::pair<std::string, std::string>> Environment{};  // set in the child
   std::string StandardOutput{};  // a file the child's standard output goes to; empty: collected in Out
   // Standard input, output and error on a terminal of 80x25 (a pty); TERM is
-  // xterm. TerminalInput is typed every half second until the child ends.
+  // xterm. TerminalInput is typed once, then TerminalRepeat every half second
+  // until the child ends.
   bool OnTerminal = false;
   std::string TerminalInput{};
+  std::string TerminalRepeat{};
   int TimeoutSeconds = 60;  // the child is killed after this
 };
 
