@@ -3,7 +3,7 @@
 // How long the browse screen takes to show the first page of DIRECTORY's list
 // file, on a headless screen: Browse reads the file, loads it, draws the bars
 // and the first page, and an ESC ends it. Prints the best of RUNS for the whole
-// and for its three parts on their own (reading the file, loading the state,
+// and for its three parts on their own (reading the file, parsing the listing,
 // drawing the page), in milliseconds, and the catalogue lines loaded.
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "browser/browse_screen.h"
+#include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
 #include "platform/headless_backend.h"
 #include "platform/posix_file_service.h"

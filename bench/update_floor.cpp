@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::size_t bytes = 0;
   if (std::strcmp(argv[1], "read") == 0) {
     for (const Listed& worksheet : worksheets)
-      bytes += ReadWhole(worksheet.Name, static_cast<std::size_t>(worksheet.Size), buffer);
+      bytes += ReadWhole(worksheet.name, static_cast<std::size_t>(worksheet.size), buffer);
   } else {
     struct stat status {};
     const std::string list_file = "List123.Txt";

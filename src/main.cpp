@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@
 #include "platform/runtime_error.h"
 #include "platform/spooler_printer.h"
 #include "platform/system_date_service.h"
+#include "platform/thread_count.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/screen_safe_text.h"
 #include "platform/write_all.h"
@@ -105,13 +108,15 @@ int Run(int argc, char** argv) {
   if (line.Mode == ProgramMode::kHelp) return PrintAndReturn(UsageText(), 0);
   if (line.Mode == ProgramMode::kVersion) return PrintAndReturn(VersionText(), 0);
 
+  const unsigned threads = ThreadCountFromEnvironment();
   PosixFileService files;
-  PosixDirectoryService directories;
+  PosixDirectoryService directories(threads);
   SystemDateService dates;
   NoPrinter no_printer;
   Services services{files, directories, dates, no_printer};
 
   auto state = std::make_unique<RunState>();
+  state->Threads = threads;
   const CurrentPath start = directories.CurrentDirectory();
   // Without a directory named, the current one is what gets catalogued.
   if (start.Error && !line.Directory)
@@ -133,7 +138,12 @@ int Run(int argc, char** argv) {
   switch (line.Mode) {
     case ProgramMode::kUpdate:
       try {
-        const int status = RunBatchUpdate(services, *state, line.Complete, out, std::cerr);
+        // A long update shows how it goes, on a terminal only: a log or a
+        // pipe gets nothing but the summary.
+        std::optional<ProgressLine> progress;
+        if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
+        const int status =
+            RunBatchUpdate(services, *state, line.Complete, out, std::cerr, progress ? &*progress : nullptr);
         return PrintAndReturn(out.str(), status);
       } catch (const RuntimeError& failure) {
         return ReportRuntimeError(failure, nullptr);

@@ -22,7 +22,8 @@ std::string DirectoryName(DirectoryService& directories) {
 
 }  // namespace
 
-int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err) {
+int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
+                   ProgressLine* progress) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
   const ScanOutcome scan = ScanForUpdate(state, services);
   const std::string directory = DirectoryName(services.Directories);
@@ -40,7 +41,10 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
         << "kaldrex: ERROR - No Worksheet Files Found In Above Directory!\n";
     return kExitTrouble;
   }
-  const UpdateSummary summary = FinishUpdate(state, services);
+  const UpdateSummary summary = [&] {
+    const ProgressCleared cleared(progress);
+    return FinishUpdate(state, services, progress);
+  }();
   if (summary.WriteError) {
     err << "kaldrex: " << kListFileName << " could not be written in " << directory << ": "
         << summary.WriteError.message() << "\n";

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <system_error>
 
+#include "app/progress_line.h"
 #include "app/run_state.h"
 #include "platform/services.h"
 
@@ -20,8 +21,10 @@ inline constexpr int kExitUsage = 2;    // a bad command line, or a directory th
 // left alone), when an incremental update finds a list file it cannot read
 // (left alone too), or when the list file cannot be written; 2 when the
 // directory cannot be read. A worksheet that cannot be read ends the run with
-// RuntimeError.
-int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err);
+// RuntimeError. When progress is not null it shows how the reading goes, and
+// is cleared before anything else is written.
+int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
+                   ProgressLine* progress = nullptr);
 
 // What the report is written as.
 enum class ReportForm {

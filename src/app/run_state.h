@@ -38,6 +38,7 @@ struct RunState {
   bool QuitRequested = false;
   std::string CatalogueDir;  // the catalogued directory's text: at most 40 characters
   std::string StartDir;      // the directory to go back to at exit, whole
+  unsigned Threads = 1;      // worksheets read at once by an update (see platform/thread_count.h)
   BrowseState Browse;
 };
 

@@ -47,7 +47,7 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   return outcome;
 }
 
-UpdateSummary FinishUpdate(RunState& state, Services& services) {
+UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* progress) {
   UpdateSummary summary;
   if (state.Mode == UpdateMode::kIncremental) {
     summary.Dropped = CarryOverDescriptions(state.StoredList, state.ScanTable,
@@ -56,7 +56,7 @@ UpdateSummary FinishUpdate(RunState& state, Services& services) {
     // Carried over now: nothing reads it again, so its memory goes back at once.
     std::string().swap(state.StoredList);
   }
-  summary.Read = ExtractDescriptions(services.Files, state.ScanTable);
+  summary.Read = ExtractDescriptions(services.Files, state.ScanTable, {.Threads = state.Threads, .Progress = progress});
   summary.Worksheets = state.ScanTable.size();
   summary.Kept = summary.Worksheets - summary.Read;
   if (!state.ScanTable.empty()) {

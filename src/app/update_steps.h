@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/run_state.h"
+#include "catalogue/description_extraction.h"
 #include "platform/services.h"
 
 namespace kaldrex {
@@ -35,10 +36,11 @@ struct ScanOutcome {
 ScanOutcome ScanForUpdate(RunState& state, Services& services);
 
 // Carries stored descriptions over (incremental update; StoredList is
-// emptied), reads the new worksheets' descriptions, strips the extensions,
-// sorts, and writes the names file and then the list file. A worksheet that
-// cannot be read ends the run (RuntimeError).
-UpdateSummary FinishUpdate(RunState& state, Services& services);
+// emptied), reads the new worksheets' descriptions (on state.Threads threads,
+// telling progress when not null), strips the extensions, sorts, and writes
+// the names file and then the list file. A worksheet that cannot be read ends
+// the run (RuntimeError).
+UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* progress = nullptr);
 
 // The current directory's text as the catalogue shows it: converted from
 // UTF-8 to CP437, its first 40 characters.

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the description of every worksheet that is new to the catalogue
-// through a WorksheetReader; a worksheet that cannot be read ends the run
-// (see worksheet/worksheet_reader.h).
+// through a WorksheetReader, on one thread or several; a worksheet that cannot
+// be read ends the run (see worksheet/worksheet_reader.h).
 
 #include <cstddef>
 #include <vector>
@@ -11,10 +11,34 @@
 
 namespace kaldrex {
 
-// Sets Description of every entry with IsNew set, in table order, opening each
-// by RealName (by Name when RealName is empty), one at a time; other entries
-// and fields are left alone and their files are not opened. Returns how many
-// worksheets were read.
-std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table);
+// Told how far the reading has got; called on the thread that called
+// ExtractDescriptions, between two of its reads.
+class ReadProgress {
+ public:
+  virtual ~ReadProgress() = default;
+  // done of total worksheets read so far.
+  virtual void Advance(std::size_t done, std::size_t total) = 0;
+};
+
+struct ExtractionOptions {
+  // Worksheets read at once. 1 reads them one after another on the calling
+  // thread; more uses that many threads (fewer for a short table), each with
+  // a reader of its own, so files.OpenForReading must then be safe to call
+  // from several threads at once.
+  unsigned Threads = 1;
+  ReadProgress* Progress = nullptr;  // none when null
+};
+
+// Sets Description of every entry with IsNew set, opening each by RealName (by
+// Name when RealName is empty); other entries and fields are left alone and
+// their files are not opened. Returns how many worksheets were read.
+//
+// With any thread count the descriptions are those of reading the entries in
+// table order, and when worksheets cannot be read the run-time error raised is
+// the one the first of them in table order gives, raised on the calling thread
+// once every reader has stopped. With one thread at most one worksheet is open
+// at any time; with more, at most one per thread.
+std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table,
+                                const ExtractionOptions& options = {});
 
 }  // namespace kaldrex

@@ -13,6 +13,7 @@
 
 #include "platform/large_pages.h"
 #include "platform/local_days.h"
+#include "platform/work_sharing.h"
 
 namespace kaldrex {
 
@@ -38,6 +39,11 @@ class DirectoryStream {
 // systems (a dozen bytes or more each), so reserving by it spares the table
 // its copies and fresh pages as it grows; reserved pages never written are
 // never mapped in. Where the size says nothing, the table grows as usual.
+// Below this many entries per thread, starting the thread costs more than it
+// saves; entries are claimed this many at a time.
+constexpr std::size_t kLeastPerThread = 256;
+constexpr std::size_t kExaminedAtOnce = 64;
+
 void ReserveForDirectory(int dir_fd, std::vector<DirectoryEntry>& entries) {
   constexpr std::int64_t kBytesPerEntry = 16;
   constexpr std::int64_t kMostReserved = std::int64_t{1} << 20;
@@ -45,6 +51,45 @@ void ReserveForDirectory(int dir_fd, std::vector<DirectoryEntry>& entries) {
   if (::fstat(dir_fd, &status) != 0 || status.st_size <= 0) return;
   entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(status.st_size / kBytesPerEntry, kMostReserved)));
   PreferLargePages(entries.data(), entries.capacity() * sizeof(DirectoryEntry));
+}
+
+// Fills in what fstatat says of each entry. Gone since readdir, or a dangling
+// link: not an entry to list, so it is dropped, the others keeping their order.
+void ExamineEntries(int dir_fd, std::vector<DirectoryEntry>& entries, unsigned threads) {
+  std::vector<std::uint8_t> missing(entries.size(), 0);
+  // Several threads examine the entries in batches; each has a calendar of
+  // its own and writes only the entries it claimed.
+  const auto examine = [&](WorkIndex& index) {
+    LocalDays local_days;
+    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
+      for (std::size_t at = batch.Begin; at < batch.End; ++at) {
+        DirectoryEntry& entry = entries[at];
+        struct stat status {};
+        if (::fstatat(dir_fd, entry.Name.c_str(), &status, 0) != 0) {
+          missing[at] = 1;
+          continue;
+        }
+        entry.Size = static_cast<std::int64_t>(status.st_size);
+        entry.Modified = local_days.DayOf(status.st_mtim.tv_sec);
+        entry.RegularFile = S_ISREG(status.st_mode);
+      }
+    }
+  };
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, entries.size() / kLeastPerThread));
+  WorkIndex index(entries.size(), kExaminedAtOnce);
+  if (used <= 1) {
+    examine(index);
+  } else {
+    RunWorkers(used, [&](unsigned) { examine(index); });
+  }
+  if (std::find(missing.begin(), missing.end(), 1) == missing.end()) return;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    if (missing[at] != 0) continue;
+    if (kept != at) entries[kept] = std::move(entries[at]);
+    ++kept;
+  }
+  entries.resize(kept);
 }
 
 }  // namespace
@@ -72,7 +117,6 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
   }
   const int dir_fd = ::dirfd(dir.get());
   ReserveForDirectory(dir_fd, entries);
-  LocalDays local_days;
   for (;;) {
     errno = 0;
     const dirent* record = ::readdir(dir.get());
@@ -82,12 +126,10 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
     }
     const std::string_view name(record->d_name);
     if (name == "." || name == ".." || !wanted(name)) continue;
-    struct stat status {};
-    // Gone since readdir, or a dangling link: not a worksheet to list.
-    if (::fstatat(dir_fd, record->d_name, &status, 0) != 0) continue;
-    entries.push_back({std::string(name), static_cast<std::int64_t>(status.st_size),
-                       local_days.DayOf(status.st_mtim.tv_sec), S_ISREG(status.st_mode)});
+    DirectoryEntry& entry = entries.emplace_back();
+    entry.Name = name;
   }
+  ExamineEntries(dir_fd, entries, Threads_);
   return listing;
 }
 
