@@ -105,6 +105,8 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   }
   if (first_failure != nullptr)
     RaiseRuntimeError(first_failure->Failure.Code, first_failure->Failure.Site, first_failure->Failure.Detail);
+  // The calling thread may have read little of it: the end is told all the same.
+  if (progress != nullptr) progress->Advance(read, pending.size());
   return read;
 }
 

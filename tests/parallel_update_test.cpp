@@ -1,0 +1,224 @@
+// Updates with many threads against the same updates with one: the same scan
+// tables, byte for byte the same list files, and the same first failure.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/update_steps.h"
+#include "catalogue/description_extraction.h"
+#include "catalogue/directory_scan.h"
+#include "platform/posix_directory_service.h"
+#include "platform/posix_file_service.h"
+#include "platform/printer.h"
+#include "platform/runtime_error.h"
+#include "support/temp_dir.h"
+#include "support/worksheet_writer.h"
+
+namespace kaldrex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedCurrentDirectory;
+using testing::TempDir;
+using testing::WorksheetBuilder;
+
+constexpr unsigned kManyThreads = 8;
+// Enough worksheets that every one of kManyThreads threads gets a share of
+// both the scan and the reads.
+constexpr std::size_t kWorksheets = 2400;
+
+class FixedDateService : public DateService {
+ public:
+  CivilDate Today() override { return {2026, 12, 22}; }
+};
+
+// Every kind of name the scan meets: 8.3 names in either case, names that get
+// aliases, two names differing only in case; labels of every length, some
+// sheets without one; dates over some years. Now and then an entry the scan
+// drops: a dangling link, a subdirectory.
+void WriteWorksheets(const fs::path& directory, std::size_t first, std::size_t count) {
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::string number = std::to_string(i);
+    std::string name;
+    switch (i % 6) {
+      case 0: name = "B" + number + ".WK1"; break;
+      case 1: name = "sales" + number + ".wk1"; break;
+      case 2: name = "Quarterly report " + number + ".wk1"; break;
+      case 3: name = "M" + number + ".Wk1"; break;
+      case 4: name = "Dup" + number + ".wk1"; break;
+      default: name = "DUP" + std::to_string(i - 1) + ".WK1"; break;
+    }
+    WorksheetBuilder sheet;
+    sheet.Beginning();
+    for (std::size_t cell = 0; cell < i % 7; ++cell) sheet.Number(static_cast<double>(cell), 0, 0);
+    if (i % 13 != 0) sheet.Label(std::string(i % 3, ' ') + "Sheet " + number + std::string(i % 61, 'x'), '^');
+    const fs::path path = directory / name;
+    testing::WriteWorksheetFile(path, sheet.End().Bytes());
+    const timespec when{static_cast<time_t>(1'500'000'000 + (i * 7919 % 2000) * 86'400), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    if (i % 97 == 0) fs::create_symlink("nowhere" + number + ".wk1", directory / ("GONE" + number + ".WK1"));
+    if (i % 211 == 0) fs::create_directory(directory / ("DIR" + number + ".WK1"));
+  }
+}
+
+std::string ReadListFileBytes() {
+  std::ifstream in("List123.Txt", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One update as the program runs it, with the given thread count.
+struct Updater {
+  explicit Updater(unsigned threads) : directories(threads) { state.Threads = threads; }
+
+  std::string Update(UpdateMode mode) {
+    state.Mode = mode;
+    EXPECT_FALSE(ScanForUpdate(state, services).ScanError);
+    const UpdateSummary summary = FinishUpdate(state, services);
+    EXPECT_FALSE(summary.WriteError);
+    return ReadListFileBytes();
+  }
+
+  PosixFileService files;
+  PosixDirectoryService directories;
+  FixedDateService dates;
+  NoPrinter printer;
+  Services services{files, directories, dates, printer};
+  RunState state;
+};
+
+class ParallelUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteWorksheets(dir.path(), 0, kWorksheets); }
+
+  TempDir dir;
+  ScopedCurrentDirectory inside{dir.path()};
+};
+
+TEST_F(ParallelUpdate, ScanTablesAreTheSameWithAnyThreadCount) {
+  FixedDateService dates;
+  PosixDirectoryService one(1);
+  const ScanResult alone = ScanWorksheets(one, dates, kWorksheetPattern);
+  ASSERT_FALSE(alone.Error);
+  ASSERT_EQ(alone.Table.size(), kWorksheets);
+  for (const unsigned threads : {2u, kManyThreads, 64u}) {
+    PosixDirectoryService many(threads);
+    const ScanResult shared = ScanWorksheets(many, dates, kWorksheetPattern);
+    EXPECT_EQ(shared.Table, alone.Table) << threads << " threads";
+    EXPECT_EQ(shared.TodayText, alone.TodayText);
+  }
+}
+
+TEST_F(ParallelUpdate, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
+  Updater one(1), many(kManyThreads);
+  const std::string complete = one.Update(UpdateMode::kComplete);
+  EXPECT_EQ(many.Update(UpdateMode::kComplete), complete);
+  EXPECT_EQ(many.Update(UpdateMode::kComplete), complete);
+
+  // An incremental update from the same stored list: some worksheets gone,
+  // some new, some edited (their stored descriptions stay).
+  for (std::size_t i = 0; i < kWorksheets; i += 17) fs::remove(dir / ("B" + std::to_string(i) + ".WK1"));
+  WriteWorksheets(dir.path(), kWorksheets, 300);
+  testing::WriteWorksheetFile(dir / "sales1.wk1", WorksheetBuilder().Label("Edited").End().Bytes());
+  const std::string incremental = one.Update(UpdateMode::kIncremental);
+  EXPECT_NE(incremental, complete);
+  EXPECT_NE(incremental.find("Sheet 1x"), std::string::npos);  // sales1.wk1 kept its stored description
+  for (int run = 0; run < 3; ++run) {
+    dir.WriteFile("List123.Txt", complete);
+    EXPECT_EQ(many.Update(UpdateMode::kIncremental), incremental) << "run " << run;
+  }
+}
+
+// Real files, where opening the worksheet named held waits until the opening
+// of the one named first_to_fail has returned.
+class HeldFileService : public PosixFileService {
+ public:
+  HeldFileService(std::string held, std::string first_to_fail)
+      : Held_(std::move(held)), FirstToFail_(std::move(first_to_fail)), Released_(Release_.get_future()) {}
+
+  OpenedFile OpenForReading(const std::string& name) override {
+    // The wait is bounded only so that a fault cannot hang the suite.
+    if (name == Held_) WasReleased = Released_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    OpenedFile opened = PosixFileService::OpenForReading(name);
+    if (name == FirstToFail_) std::call_once(Once_, [this] { Release_.set_value(); });
+    return opened;
+  }
+
+  bool WasReleased = false;  // read once the reading is over
+
+ private:
+  std::string Held_;
+  std::string FirstToFail_;
+  std::promise<void> Release_;
+  std::once_flag Once_;
+  std::future<void> Released_;
+};
+
+struct Failure {
+  int Code = 0;
+  FailureSite Site;
+  std::string Detail;
+};
+
+Failure FailureOf(FileService& files, std::vector<WorksheetEntry> table, unsigned threads) {
+  try {
+    ExtractDescriptions(files, table, {.Threads = threads});
+  } catch (const RuntimeError& error) {
+    return {error.Code, error.Site, error.Detail};
+  }
+  ADD_FAILURE() << "every worksheet was read";
+  return {};
+}
+
+void ExpectSame(const Failure& actual, const Failure& expected, const std::string& what) {
+  EXPECT_EQ(actual.Code, expected.Code) << what;
+  EXPECT_EQ(actual.Site.Segment, expected.Site.Segment) << what;
+  EXPECT_EQ(actual.Site.Offset, expected.Site.Offset) << what;
+  EXPECT_EQ(actual.Detail, expected.Detail) << what;
+}
+
+TEST_F(ParallelUpdate, TheFirstDamagedWorksheetInScanOrderIsReportedEveryTime) {
+  FixedDateService dates;
+  PosixDirectoryService directories(kManyThreads);
+  const std::vector<WorksheetEntry> table = ScanWorksheets(directories, dates, kWorksheetPattern).Table;
+  ASSERT_EQ(table.size(), kWorksheets);
+  // The earlier one is cut short after a long record, so it fails late; the
+  // later one is removed after the scan, so it fails at once.
+  const std::size_t earlier_at = kWorksheets / 2 + 1;
+  const std::string& earlier = table[earlier_at].RealName;
+  const std::string& later = table[earlier_at + 40].RealName;
+  testing::WriteWorksheetFile(dir / earlier, WorksheetBuilder()
+                                                 .Beginning()
+                                                 .Record(0x63, std::string(60'000, 'z'))
+                                                 .Header(testing::kRecordNumber, 13)
+                                                 .Raw("12")
+                                                 .Bytes());
+  fs::remove(dir / later);
+
+  PosixFileService files;
+  const Failure expected = FailureOf(files, table, 1);
+  ExpectSame(expected, {kErrorReadPastEnd, kSiteWorksheetRead, "Worksheet: " + earlier}, "one thread");
+
+  for (int run = 0; run < 20; ++run) ExpectSame(FailureOf(files, table, kManyThreads), expected, "free run");
+  // The later worksheet made to fail first: the reading of the good worksheet
+  // before the earlier one (most likely claimed together with it) waits
+  // until then, so the earlier one is read only after the later one failed.
+  for (int run = 0; run < 3; ++run) {
+    HeldFileService held(table[earlier_at - 1].RealName, later);
+    ExpectSame(FailureOf(held, table, kManyThreads), expected, "held run");
+    EXPECT_TRUE(held.WasReleased) << "the later worksheet was not opened while the held one waited";
+  }
+}
+
+}  // namespace
+}  // namespace kaldrex
