@@ -1,11 +1,16 @@
-// kaldrex_bench [--runs R] [--sizes N[,N...]] [--work-dir DIRECTORY]
+// kaldrex_bench [--runs R] [--sizes N[,N...]] [--threads T] [--work-dir DIRECTORY]
 //
 // Generates catalogues of N worksheets (10,000 and 100,000 unless told
-// otherwise) under a temporary directory, measures complete and incremental
-// updates beside their floors and the browse screen's first page, prints one
-// table, and removes what it generated.
+// otherwise) under a temporary directory and measures, as child processes side
+// by side: complete updates (warm, and cold with the corpus's pages evicted
+// before every run) and incremental updates with everything stored, each with
+// T threads (the program's default unless told otherwise) and with one, beside
+// their floors on one thread and on T threads; then the browse screen's first
+// page. Prints one table with the aims, and removes what it generated.
 
+#include <fcntl.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +29,7 @@
 
 #include "bench_report.h"
 #include "child_measurement.h"
+#include "platform/thread_count.h"
 #include "worksheet_corpus.h"
 
 namespace {
@@ -41,6 +47,7 @@ struct Programs {
 struct Options {
   int Runs = 5;
   std::vector<std::size_t> Sizes{10'000, 100'000};
+  unsigned Threads = kaldrex::ThreadCountFromEnvironment();
   fs::path WorkDir;  // empty: a fresh one under /tmp
 };
 
@@ -68,6 +75,8 @@ Options ParseOptions(int argc, char** argv) {
         start = comma + 1;
       }
       std::sort(options.Sizes.begin(), options.Sizes.end());
+    } else if (option == "--threads") {
+      options.Threads = static_cast<unsigned>(ParseCount(value));
     } else if (option == "--work-dir") {
       options.WorkDir = value;
     } else {
@@ -108,7 +117,7 @@ std::string MachineText(const fs::path& where) {
   }
   struct KnownFileSystem {
     decltype(statfs::f_type) magic;
-    const char* Name;
+    const char* name;
   };
   constexpr KnownFileSystem kKnown[] = {
       {0xEF53, "ext4"}, {0x01021994, "tmpfs"}, {0x58465342, "xfs"}, {0x9123683E, "btrfs"}, {0x794C7630, "overlayfs"}};
@@ -116,9 +125,9 @@ std::string MachineText(const fs::path& where) {
   struct statfs status {};
   if (::statfs(where.c_str(), &status) == 0) {
     for (const KnownFileSystem& known : kKnown)
-      if (status.f_type == known.magic) file_system = known.Name;
+      if (status.f_type == known.magic) file_system = known.name;
   }
-  return cpu + ", " + std::to_string(std::thread::hardware_concurrency()) + " CPUs, worksheets on " + file_system;
+  return cpu + ", " + std::to_string(kaldrex::UsableCpus()) + " CPUs usable, worksheets on " + file_system;
 }
 
 ChildRun RunChecked(const ChildMeasurer& measurer, const std::vector<std::string>& command) {
@@ -136,28 +145,81 @@ void Expect(const ChildRun& run, const std::string& expected, const std::string&
     throw std::runtime_error(what + " said \"" + run.Output + "\", expected \"" + expected + "\"");
 }
 
-// Best wall time and peak memory of the update and of its floor, run in
-// turns, which one goes first alternating: the update's write of the list file
-// may still be settling when the next program starts.
-UpdateFigures Compare(const ChildMeasurer& measurer, int runs, const std::string& kind,
-                      const std::vector<std::string>& update, const std::vector<std::string>& floor) {
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// Makes every file in directory leave the page cache: their pages are
+// written out first, then dropped with posix_fadvise; nothing else of the
+// machine's caches is touched.
+void EvictPages(const fs::path& directory) {
+  const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) throw std::runtime_error("cannot open " + directory.string());
+  ::syncfs(dir_fd);  // a dirty page cannot be dropped
+  ::close(dir_fd);
+  for (const fs::directory_entry& item : fs::directory_iterator(directory)) {
+    const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;  // gone, or not a file: nothing cached to drop
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// One program measured: its command, and KALDREX_THREADS while it runs.
+struct Contender {
+  std::vector<std::string> Command;
+  std::string Threads;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Every contender runs once a round, the order turning by one each round so
+// none always comes first (after another's writes, or on a machine just woken);
+// with cold set, the corpus's pages are evicted before every run.
+std::vector<Timing> SideBySide(const ChildMeasurer& measurer, int runs, const std::vector<Contender>& contenders,
+                               bool cold, const fs::path& directory) {
+  std::vector<std::vector<double>> times(contenders.size());
+  std::vector<Timing> timings(contenders.size());
+  for (int run = 0; run < runs; ++run) {
+    for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+      const std::size_t at = (static_cast<std::size_t>(run) + turn) % contenders.size();
+      if (cold) EvictPages(directory);
+      ::setenv(kaldrex::kThreadsVariable, contenders[at].Threads.c_str(), 1);
+      const ChildRun measured = RunChecked(measurer, contenders[at].Command);
+      times[at].push_back(measured.WallMs);
+      timings[at].PeakRssKib = std::max(timings[at].PeakRssKib, measured.MaxRssKib);
+    }
+  }
+  ::unsetenv(kaldrex::kThreadsVariable);
+  for (std::size_t at = 0; at < contenders.size(); ++at) timings[at].MedianMs = Median(times[at]);
+  return timings;
+}
+
+UpdateFigures MeasureUpdate(const ChildMeasurer& measurer, const Options& options, UpdateKind kind, bool cold,
+                            const std::vector<std::string>& update, const std::vector<std::string>& floor,
+                            const fs::path& directory, std::size_t count) {
+  const std::string threads = std::to_string(options.Threads);
+  std::vector<std::string> parallel_floor = floor;
+  parallel_floor.push_back(threads);
+  const std::vector<Timing> timings = SideBySide(
+      measurer, options.Runs, {{update, threads}, {update, "1"}, {floor, "1"}, {parallel_floor, "1"}}, cold, directory);
   UpdateFigures figures;
   figures.Kind = kind;
-  figures.UpdateMs = figures.FloorMs = std::numeric_limits<double>::infinity();
-  for (int run = 0; run < runs; ++run) {
-    ChildRun updated, floored;
-    if (run % 2 == 0) {
-      updated = RunChecked(measurer, update);
-      floored = RunChecked(measurer, floor);
-    } else {
-      floored = RunChecked(measurer, floor);
-      updated = RunChecked(measurer, update);
-    }
-    figures.UpdateMs = std::min(figures.UpdateMs, updated.WallMs);
-    figures.FloorMs = std::min(figures.FloorMs, floored.WallMs);
-    figures.UpdateRssKib = std::max(figures.UpdateRssKib, updated.MaxRssKib);
-    figures.FloorRssKib = std::max(figures.FloorRssKib, floored.MaxRssKib);
-  }
+  figures.Cold = cold;
+  figures.Worksheets = count;
+  figures.Threads = options.Threads;
+  figures.Program = timings[0];
+  figures.ProgramOneThread = timings[1];
+  figures.SingleFloor = timings[2];
+  figures.ParallelFloor = timings[3];
+  figures.ListFileBytes = static_cast<std::size_t>(fs::file_size(directory / "List123.Txt"));
   return figures;
 }
 
@@ -176,20 +238,26 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
 
   // First runs warm the page cache and check that everyone sees the same worksheets.
   std::cerr << "measuring updates of " << count << " worksheets\n";
-  Expect(RunChecked(measurer, complete), n + " worksheets: " + n + " read, 0 kept, 0 dropped\n", "complete update");
-  Expect(RunChecked(measurer, read_floor), n + " worksheets, " + std::to_string(corpus.Bytes) + " bytes read\n",
-         "read floor");
-  UpdateFigures figures = Compare(measurer, options.Runs, "complete", complete, read_floor);
-  figures.Worksheets = count;
-  report.Updates.push_back(figures);
+  const std::string read_all = n + " worksheets: " + n + " read, 0 kept, 0 dropped\n";
+  const std::string floor_read = n + " worksheets, " + std::to_string(corpus.Bytes) + " bytes read\n";
+  Expect(RunChecked(measurer, complete), read_all, "complete update");
+  Expect(RunChecked(measurer, read_floor), floor_read, "read floor");
+  std::vector<std::string> parallel_read_floor = read_floor;
+  parallel_read_floor.push_back(std::to_string(options.Threads));
+  Expect(RunChecked(measurer, parallel_read_floor), floor_read, "parallel read floor");
+  for (const bool cold : {false, true}) {
+    std::cerr << "  complete, " << (cold ? "cold" : "warm") << "\n";
+    report.Updates.push_back(
+        MeasureUpdate(measurer, options, UpdateKind::kComplete, cold, complete, read_floor, directory, count));
+  }
 
   Expect(RunChecked(measurer, incremental), n + " worksheets: 0 read, " + n + " kept, 0 dropped\n",
          "incremental update");
   const ChildRun listed = RunChecked(measurer, list_floor);
   if (!listed.Output.starts_with(n + " worksheets, ")) throw std::runtime_error("list floor said " + listed.Output);
-  figures = Compare(measurer, options.Runs, "incremental", incremental, list_floor);
-  figures.Worksheets = count;
-  report.Updates.push_back(figures);
+  std::cerr << "  incremental, warm\n";
+  report.Updates.push_back(
+      MeasureUpdate(measurer, options, UpdateKind::kIncremental, false, incremental, list_floor, directory, count));
 }
 
 FirstPageFigures MeasureFirstPage(const Programs& programs, const ChildMeasurer& measurer, const fs::path& directory,
@@ -198,7 +266,7 @@ FirstPageFigures MeasureFirstPage(const Programs& programs, const ChildMeasurer&
   const ChildRun run = RunChecked(measurer, {programs.Browse, directory.string(), std::to_string(runs)});
   FirstPageFigures figures;
   std::istringstream numbers(run.Output);
-  if (!(numbers >> figures.WholeMs >> figures.ReadMs >> figures.LoadMs >> figures.DrawMs >> figures.Lines))
+  if (!(numbers >> figures.WholeMs >> figures.ReadMs >> figures.ParseMs >> figures.DrawMs >> figures.Lines))
     throw std::runtime_error("browse bench said " + run.Output);
   return figures;
 }
@@ -212,6 +280,8 @@ int Bench(const Options& options) {
   BenchReport report;
   report.Runs = options.Runs;
   report.Machine = MachineText(scratch.path());
+  report.Cpus = static_cast<unsigned>(kaldrex::UsableCpus());
+  const std::string load_before = LoadAverage();
   report.BaselineRssKib = RunChecked(measurer, {programs.Kaldrex, "--version"}).MaxRssKib;
 
   fs::path largest;
@@ -222,6 +292,7 @@ int Bench(const Options& options) {
   }
   constexpr int kBrowseRunsPerUpdateRun = 4;
   report.FirstPage = MeasureFirstPage(programs, measurer, largest, options.Runs * kBrowseRunsPerUpdateRun);
+  report.Load = load_before + " at the start, " + LoadAverage() + " at the end";
   std::cout << FormatReport(report);
   return 0;
 }
@@ -233,7 +304,7 @@ int main(int argc, char** argv) {
     return Bench(ParseOptions(argc, argv));
   } catch (const std::invalid_argument& wrong) {
     std::cerr << "kaldrex_bench: " << wrong.what()
-              << "\nusage: kaldrex_bench [--runs R] [--sizes N[,N...]] [--work-dir DIRECTORY]\n";
+              << "\nusage: kaldrex_bench [--runs R] [--sizes N[,N...]] [--threads T] [--work-dir DIRECTORY]\n";
     return 2;
   } catch (const std::exception& failure) {
     std::cerr << "kaldrex_bench: " << failure.what() << "\n";

@@ -9,7 +9,7 @@ namespace kaldrex::bench {
 namespace {
 
 std::string Printf(const char* format, auto... values) {
-  char text[256];
+  char text[512];
   std::snprintf(text, sizeof text, format, values...);
   return text;
 }
@@ -27,77 +27,122 @@ std::string Grouped(std::size_t value) {
 
 std::string Mebibytes(long kib) { return Printf("%.1f MiB", static_cast<double>(kib) / 1024.0); }
 
+// Judged as shown: a third decimal is well inside the noise of a run.
+double Ratio(double ms, double floor_ms) { return std::round(ms / floor_ms * 100.0) / 100.0; }
+
 std::string Row(const std::vector<std::string>& cells) {
   std::string row = "|";
   for (const std::string& cell : cells) row += " " + cell + " |";
   return row + "\n";
 }
 
+std::string KindText(const UpdateFigures& figures) {
+  std::string text = figures.Kind == UpdateKind::kComplete ? "complete" : "incremental";
+  return text + (figures.Cold ? ", cold" : ", warm");
+}
+
 std::string UpdateRow(const UpdateFigures& figures, long baseline_rss_kib) {
-  // Judged as shown: a third decimal is well inside the noise of a run.
-  const double ratio = std::round(figures.UpdateMs / figures.FloorMs * 100.0) / 100.0;
-  return Row({figures.Kind + " update", Grouped(figures.Worksheets), Printf("%.1f", figures.UpdateMs),
-              Printf("%.1f", figures.FloorMs), Printf("%.2f", ratio),
-              Printf("<= %.1f %s", kUpdateAimRatio, ratio <= kUpdateAimRatio ? "ok" : "MISSED"),
-              Mebibytes(figures.UpdateRssKib), Mebibytes(figures.FloorRssKib),
-              Printf("%.0f", MemoryPerEntry(figures, baseline_rss_kib))});
+  return Row({KindText(figures), Grouped(figures.Worksheets), std::to_string(figures.Threads),
+              Printf("%.1f", figures.Program.MedianMs), Printf("%.1f", figures.ProgramOneThread.MedianMs),
+              Printf("%.1f", figures.SingleFloor.MedianMs), Printf("%.1f", figures.ParallelFloor.MedianMs),
+              Printf("%.2f", Ratio(figures.Program.MedianMs, figures.SingleFloor.MedianMs)),
+              Printf("%.2f", Ratio(figures.Program.MedianMs, figures.ParallelFloor.MedianMs)),
+              Mebibytes(figures.Program.PeakRssKib), Printf("%.0f", MemoryPerEntry(figures, baseline_rss_kib))});
+}
+
+std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// Every aim that applies to figures, one line each.
+std::string AimLines(const UpdateFigures& figures, unsigned cpus) {
+  const std::string what = KindText(figures) + ", " + Grouped(figures.Worksheets) + ": ";
+  const double to_single = Ratio(figures.Program.MedianMs, figures.SingleFloor.MedianMs);
+  const double to_parallel = Ratio(figures.Program.MedianMs, figures.ParallelFloor.MedianMs);
+  const long list_kib = static_cast<long>(figures.ListFileBytes / 1024);
+  std::string lines;
+  if (figures.Kind == UpdateKind::kComplete) {
+    lines += Printf("- %s%.2fx the parallel floor (aim <= %.2f): %s\n", what.c_str(), to_parallel,
+                    kCompleteToParallelFloor, Verdict(to_parallel <= kCompleteToParallelFloor).c_str());
+    if (!figures.Cold && cpus >= kManyCpus)
+      lines += Printf("- %s%.2fx the single-threaded floor (aim <= %.2f): %s\n", what.c_str(), to_single,
+                      kCompleteToSingleFloor, Verdict(to_single <= kCompleteToSingleFloor).c_str());
+  } else if (cpus >= kManyCpus) {
+    lines += Printf("- %s%.2fx the single-threaded listing floor (aim <= %.2f): %s\n", what.c_str(), to_single,
+                    kIncrementalToSingleFloor, Verdict(to_single <= kIncrementalToSingleFloor).c_str());
+  }
+  if (!figures.Cold) {
+    const double per_list_byte =
+        figures.Kind == UpdateKind::kComplete ? kCompleteMemoryPerListByte : kIncrementalMemoryPerListByte;
+    const long allowed_kib = static_cast<long>(per_list_byte * static_cast<double>(list_kib)) + kMemoryAllowanceKib;
+    lines += Printf("- %speak RSS %s, list file %s (aim <= %.0fx + 16 MiB = %s): %s\n", what.c_str(),
+                    Mebibytes(figures.Program.PeakRssKib).c_str(), Mebibytes(list_kib).c_str(), per_list_byte,
+                    Mebibytes(allowed_kib).c_str(), Verdict(figures.Program.PeakRssKib <= allowed_kib).c_str());
+  }
+  return lines;
 }
 
 // How memory per entry changes from the smallest catalogue of a kind to the largest.
-std::string GrowthNote(const std::vector<UpdateFigures>& updates, const std::string& kind, long baseline_rss_kib) {
+std::string GrowthNote(const std::vector<UpdateFigures>& updates, UpdateKind kind, long baseline_rss_kib) {
   std::vector<const UpdateFigures*> of_kind;
   for (const UpdateFigures& figures : updates)
-    if (figures.Kind == kind) of_kind.push_back(&figures);
+    if (figures.Kind == kind && !figures.Cold) of_kind.push_back(&figures);
   if (of_kind.size() < 2) return {};
   const UpdateFigures& smallest = *of_kind.front();
   const UpdateFigures& largest = *of_kind.back();
   const double small_per_entry = MemoryPerEntry(smallest, baseline_rss_kib);
   const double large_per_entry = MemoryPerEntry(largest, baseline_rss_kib);
-  const bool linear = large_per_entry <= small_per_entry * kMemoryGrowthSlack;
-  return Printf("- memory, %s update: %.0f B/entry at %s, %.0f B/entry at %s: %s\n", kind.c_str(), small_per_entry,
+  const bool flat = large_per_entry <= small_per_entry * kMemoryGrowthSlack;
+  return Printf("- memory, %s update: %.0f B/entry at %s, %.0f B/entry at %s: %s\n",
+                kind == UpdateKind::kComplete ? "complete" : "incremental", small_per_entry,
                 Grouped(smallest.Worksheets).c_str(), large_per_entry, Grouped(largest.Worksheets).c_str(),
-                linear ? "grows no faster than the catalogue (ok)" : "grows faster than the catalogue (MISSED)");
+                flat ? "flat (met)" : "grows faster than the catalogue (MISSED)");
 }
 
 }  // namespace
 
 double MemoryPerEntry(const UpdateFigures& figures, long baseline_rss_kib) {
   if (figures.Worksheets == 0) return 0;
-  return static_cast<double>(figures.UpdateRssKib - baseline_rss_kib) * 1024.0 /
+  return static_cast<double>(figures.Program.PeakRssKib - baseline_rss_kib) * 1024.0 /
          static_cast<double>(figures.Worksheets);
 }
 
 std::string FormatReport(const BenchReport& report) {
   std::vector<UpdateFigures> updates = report.Updates;
   std::stable_sort(updates.begin(), updates.end(), [](const UpdateFigures& a, const UpdateFigures& b) {
-    return a.Kind != b.Kind && a.Kind == "complete";
+    if (a.Kind != b.Kind) return a.Kind == UpdateKind::kComplete;
+    return a.Cold < b.Cold;
   });
 
-  std::string text = Printf("kaldrex benchmarks: best of %d runs, page cache warm; %s\n\n", report.Runs,
-                            report.Machine.c_str());
-  text += Row({"measure", "worksheets", "time ms", "floor ms", "ratio", "aim", "peak RSS", "floor peak RSS",
-               "B/entry"});
-  text += "|:--|--:|--:|--:|--:|:--|--:|--:|--:|\n";
+  std::string text = Printf("kaldrex benchmarks: median of %d alternating runs; %s; load average %s\n\n",
+                            report.Runs, report.Machine.c_str(), report.Load.c_str());
+  text += Row({"update", "worksheets", "threads", "time ms", "1 thread ms", "floor 1 thread ms",
+               "floor N threads ms", "to floor 1", "to floor N", "peak RSS", "B/entry"});
+  text += "|:--|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
   for (const UpdateFigures& figures : updates) text += UpdateRow(figures, report.BaselineRssKib);
   if (report.FirstPage) {
     const FirstPageFigures& page = *report.FirstPage;
-    text += Row({"browse: load + first page", Grouped(page.Lines) + " lines", Printf("%.1f", page.WholeMs), "", "",
-                 Printf("< %.0f ms %s", kFirstPageAimMs, page.WholeMs < kFirstPageAimMs ? "ok" : "MISSED"), "", "",
-                 ""});
+    text += Row({"browse: load + first page", Grouped(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs), "",
+                 "", "", "", "", "", ""});
   }
   text += "\n";
-  text += "- floors, each a child process like the update: complete = list the directory (readdir + fstatat), then "
-          "open, read whole and close every worksheet; incremental = list the directory (readdir + fstatat) and "
-          "read the list file whole\n";
+  text += "- time ms: the program with N threads (the default, min(CPUs, 16), unless KALDREX_THREADS says "
+          "otherwise); 1 thread ms: the same with KALDREX_THREADS=1\n";
+  text += "- floors, each a child process like the update: complete = list the directory (readdir, fstatat), "
+          "open, read whole and close every worksheet; incremental = list the directory and read the list file "
+          "whole; N threads: the fstatat calls and reads spread over N threads\n";
+  text += "- cold: before every run of every contender the corpus's pages are evicted with "
+          "posix_fadvise(POSIX_FADV_DONTNEED) (the machine's caches are never dropped)\n";
   text += Printf("- B/entry: (peak RSS - %s of `kaldrex --version`) / worksheets\n",
                  Mebibytes(report.BaselineRssKib).c_str());
-  text += GrowthNote(updates, "complete", report.BaselineRssKib);
-  text += GrowthNote(updates, "incremental", report.BaselineRssKib);
+  text += "\nAims:\n";
+  for (const UpdateFigures& figures : updates) text += AimLines(figures, report.Cpus);
+  text += GrowthNote(updates, UpdateKind::kComplete, report.BaselineRssKib);
+  text += GrowthNote(updates, UpdateKind::kIncremental, report.BaselineRssKib);
   if (report.FirstPage) {
     const FirstPageFigures& page = *report.FirstPage;
-    text += Printf("- browse, on a headless screen (Browse, then ESC); its parts alone: read the file %.2f ms, "
-                   "LoadBrowseState %.2f ms, DrawPage %.3f ms\n",
-                   page.ReadMs, page.LoadMs, page.DrawMs);
+    text += Printf("- browse, load + first page %.1f ms (aim < %.0f ms): %s; on a headless screen (Browse, then "
+                   "ESC); its parts alone: read the file %.2f ms, parse %.2f ms, draw %.3f ms\n",
+                   page.WholeMs, kFirstPageAimMs, Verdict(page.WholeMs < kFirstPageAimMs).c_str(), page.ReadMs,
+                   page.ParseMs, page.DrawMs);
   }
   return text;
 }

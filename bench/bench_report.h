@@ -8,32 +8,53 @@
 
 namespace kaldrex::bench {
 
-inline constexpr double kUpdateAimRatio = 1.3;
+// The aims the figures are held against.
+inline constexpr double kCompleteToParallelFloor = 1.3;    // complete update, warm and cold
+inline constexpr double kCompleteToSingleFloor = 0.45;     // complete update, warm, on kManyCpus or more
+inline constexpr double kIncrementalToSingleFloor = 1.0;   // incremental update, on kManyCpus or more
+inline constexpr unsigned kManyCpus = 8;
+inline constexpr double kCompleteMemoryPerListByte = 2.0;  // peak RSS <= this x list file + kMemoryAllowance
+inline constexpr double kIncrementalMemoryPerListByte = 3.0;
+inline constexpr long kMemoryAllowanceKib = 16 * 1024;
 inline constexpr double kFirstPageAimMs = 100.0;
 // Memory per entry at the largest catalogue may exceed that at the smallest by
-// this much (table growth steps) and still count as growing with the catalogue.
+// this much (table growth steps) and still count as flat.
 inline constexpr double kMemoryGrowthSlack = 1.25;
 
+enum class UpdateKind { kComplete, kIncremental };
+
+// One contender's runs: the median time and the highest peak memory.
+struct Timing {
+  double MedianMs = 0;
+  long PeakRssKib = 0;
+};
+
+// An update beside its floors, all measured in the same rounds.
 struct UpdateFigures {
-  std::string Kind;  // "complete" or "incremental"
+  UpdateKind Kind = UpdateKind::kComplete;
+  bool Cold = false;  // the worksheets' pages evicted before every run
   std::size_t Worksheets = 0;
-  double UpdateMs = 0;  // best run
-  double FloorMs = 0;   // best run
-  long UpdateRssKib = 0;  // peak over the runs
-  long FloorRssKib = 0;
+  unsigned Threads = 0;          // the program's, and the parallel floor's
+  Timing Program;                // with Threads threads
+  Timing ProgramOneThread;       // KALDREX_THREADS=1: the sequential path
+  Timing SingleFloor;            // the floor on one thread
+  Timing ParallelFloor;          // the floor on Threads threads
+  std::size_t ListFileBytes = 0;  // the list file the update wrote
 };
 
 struct FirstPageFigures {
   std::size_t Lines = 0;
-  double WholeMs = 0;  // Browse: read, load, bars, first page
+  double WholeMs = 0;  // Browse: read, parse, bars, first page
   double ReadMs = 0;
-  double LoadMs = 0;
+  double ParseMs = 0;
   double DrawMs = 0;
 };
 
 struct BenchReport {
   int Runs = 0;
-  std::string Machine;     // processor and file system, for the record
+  std::string Machine;   // processor, CPUs and file system, for the record
+  unsigned Cpus = 0;     // usable by the programs measured
+  std::string Load;      // the load average when the measuring began and ended
   long BaselineRssKib = 0;  // the program doing nothing (--version)
   std::vector<UpdateFigures> Updates;
   std::optional<FirstPageFigures> FirstPage;
@@ -42,7 +63,8 @@ struct BenchReport {
 // Bytes of peak memory per catalogue entry above the program's own baseline.
 double MemoryPerEntry(const UpdateFigures& figures, long baseline_rss_kib);
 
-// The table (Markdown, so it drops into the README as it is) and its notes.
+// The table (Markdown, so it drops into the README as it is), its notes, and
+// each aim met or missed.
 std::string FormatReport(const BenchReport& report);
 
 }  // namespace kaldrex::bench

@@ -57,10 +57,11 @@ void ReserveForDirectory(int dir_fd, std::vector<DirectoryEntry>& entries) {
 // link: not an entry to list, so it is dropped, the others keeping their order.
 void ExamineEntries(int dir_fd, std::vector<DirectoryEntry>& entries, unsigned threads) {
   std::vector<std::uint8_t> missing(entries.size(), 0);
-  // Several threads examine the entries in batches; each has a calendar of
-  // its own and writes only the entries it claimed.
-  const auto examine = [&](WorkIndex& index) {
-    LocalDays local_days;
+  std::vector<std::int64_t> modified(entries.size(), 0);  // seconds since the epoch
+  // Several threads examine the entries in batches, each writing only the
+  // slots of the entries it claimed.
+  WorkIndex index(entries.size(), kExaminedAtOnce);
+  const auto examine = [&] {
     for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
       for (std::size_t at = batch.Begin; at < batch.End; ++at) {
         DirectoryEntry& entry = entries[at];
@@ -70,23 +71,25 @@ void ExamineEntries(int dir_fd, std::vector<DirectoryEntry>& entries, unsigned t
           continue;
         }
         entry.Size = static_cast<std::int64_t>(status.st_size);
-        entry.Modified = local_days.DayOf(status.st_mtim.tv_sec);
         entry.RegularFile = S_ISREG(status.st_mode);
+        modified[at] = status.st_mtim.tv_sec;
       }
     }
   };
   const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, entries.size() / kLeastPerThread));
-  WorkIndex index(entries.size(), kExaminedAtOnce);
   if (used <= 1) {
-    examine(index);
+    examine();
   } else {
-    RunWorkers(used, [&](unsigned) { examine(index); });
+    RunWorkers(used, [&](unsigned) { examine(); });
   }
-  if (std::find(missing.begin(), missing.end(), 1) == missing.end()) return;
+  // Days on this thread alone: localtime_r takes a lock of the C library's
+  // own, and one calendar learns each day once rather than once a thread.
+  LocalDays local_days;
   std::size_t kept = 0;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     if (missing[at] != 0) continue;
     if (kept != at) entries[kept] = std::move(entries[at]);
+    entries[kept].Modified = local_days.DayOf(static_cast<std::time_t>(modified[at]));
     ++kept;
   }
   entries.resize(kept);

@@ -1,5 +1,6 @@
 #include "platform/thread_count.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +23,15 @@ unsigned ThreadCount(const char* setting, long online_cpus) {
   return static_cast<unsigned>(std::min<long>(online_cpus, kDefaultThreadsCap));
 }
 
-unsigned ThreadCountFromEnvironment() {
-  return ThreadCount(std::getenv(kThreadsVariable), ::sysconf(_SC_NPROCESSORS_ONLN));
+long UsableCpus() {
+  // The CPUs this process may run on (taskset, a container's cpuset), which
+  // may be fewer than the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+  return ::sysconf(_SC_NPROCESSORS_ONLN);
 }
+
+unsigned ThreadCountFromEnvironment() { return ThreadCount(std::getenv(kThreadsVariable), UsableCpus()); }
 
 }  // namespace kaldrex

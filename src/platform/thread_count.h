@@ -1,7 +1,8 @@
 #pragma once
 // How many threads read worksheets and examine directory entries at once.
 // The environment variable KALDREX_THREADS sets it (1 reads one file after
-// another); otherwise it is the number of online CPUs, at most kDefaultThreadsCap.
+// another); otherwise it is the number of online CPUs this process may run on,
+// at most kDefaultThreadsCap.
 
 
 namespace kaldrex {
@@ -17,7 +18,10 @@ inline constexpr unsigned kMostThreads = 256;
 // not a whole number of at least 1 is ignored.
 unsigned ThreadCount(const char* setting, long online_cpus);
 
-// ThreadCount of this process's environment and CPUs.
+// ThreadCount of this process's environment and usable CPUs.
 unsigned ThreadCountFromEnvironment();
+
+// The online CPUs this process may run on.
+long UsableCpus();
 
 }  // namespace kaldrex
