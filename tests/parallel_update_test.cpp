@@ -111,10 +111,15 @@ TEST_F(ParallelUpdate, ScanTablesAreTheSameWithAnyThreadCount) {
   const ScanResult alone = ScanWorksheets(one, dates, kWorksheetPattern);
   ASSERT_FALSE(alone.Error);
   ASSERT_EQ(alone.Table.size(), kWorksheets);
-  for (const unsigned threads : {2u, kManyThreads, 64u}) {
-    PosixDirectoryService many(threads);
-    const ScanResult shared = ScanWorksheets(many, dates, kWorksheetPattern);
-    EXPECT_EQ(shared.Table, alone.Table) << threads << " threads";
+  struct Case {
+    unsigned threads;
+    std::size_t most_reserved;  // fewer than the directory holds: the rest is listed after the first part
+  };
+  for (const Case c : {Case{2, PosixDirectoryService::kMostReserved}, Case{kManyThreads, 1000},
+                       Case{kManyThreads, PosixDirectoryService::kMostReserved}, Case{64, 600}}) {
+    PosixDirectoryService many(c.threads, c.most_reserved);
+    const ScanResult shared = ScanWorksheets(many, dates, kWorksheetPattern, {}, c.threads);
+    EXPECT_EQ(shared.Table, alone.Table) << c.threads << " threads, room for " << c.most_reserved;
     EXPECT_EQ(shared.TodayText, alone.TodayText);
   }
 }

@@ -39,7 +39,8 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   }
   const NameMapRead names = ReadNameMap(services.Files);
   state.NamesKnown = names.Found;
-  ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, names.Bytes);
+  ScanResult scan =
+      ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, names.Bytes, state.Threads);
   state.ScanTable = std::move(scan.Table);
   state.TodayText = std::move(scan.TodayText);
   outcome.Found = state.ScanTable.size();

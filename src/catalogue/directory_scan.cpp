@@ -1,15 +1,27 @@
 #include "catalogue/directory_scan.h"
 
+#include <algorithm>
+
 #include "catalogue/date_text.h"
 #include "catalogue/name_map.h"
 #include "catalogue/name_pattern.h"
 #include "catalogue/short_names.h"
 #include "platform/large_pages.h"
+#include "platform/work_sharing.h"
 
 namespace kaldrex {
 
+namespace {
+
+// Below this many entries per thread, starting the thread costs more than it
+// saves; entries are claimed this many at a time.
+constexpr std::size_t kLeastPerThread = 2048;
+constexpr std::size_t kFilledAtOnce = 1024;
+
+}  // namespace
+
 ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
-                          std::string_view name_map) {
+                          std::string_view name_map, unsigned threads) {
   ScanResult result;
   const CivilDate today = dates.Today();
   result.TodayText = FormatDateText(today.Month, today.Day, today.Year);
@@ -21,20 +33,33 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
     return result;
   }
   std::vector<DirectoryEntry>& found = listing.Entries;
-  std::vector<WorksheetEntry>& table = result.Table;
   std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
 
   // The names go straight into the entries, and their catalogue names are
-  // worked out there.
+  // worked out there. A large table is filled by several threads, each its
+  // own part.
+  std::vector<WorksheetEntry>& table = result.Table;
   table.reserve(found.size());
   PreferLargePages(table.data(), table.capacity() * sizeof(WorksheetEntry));
-  for (DirectoryEntry& listed : found) {
-    table.push_back({.Name = {},
-                     .Date = FormatDateText(listed.Modified.Month, listed.Modified.Day, listed.Modified.Year),
-                     .Size = listed.Size,
-                     .Description = {},
-                     .IsNew = true,
-                     .RealName = std::move(listed.Name)});
+  table.resize(found.size());
+  const auto fill = [&](std::size_t first, std::size_t last) {
+    for (std::size_t at = first; at < last; ++at) {
+      DirectoryEntry& listed = found[at];
+      WorksheetEntry& entry = table[at];
+      entry.Date = FormatDateText(listed.Modified.Month, listed.Modified.Day, listed.Modified.Year);
+      entry.Size = listed.Size;
+      entry.IsNew = true;
+      entry.RealName = std::move(listed.Name);
+    }
+  };
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, table.size() / kLeastPerThread));
+  if (used <= 1) {
+    fill(0, table.size());
+  } else {
+    WorkIndex index(table.size(), kFilledAtOnce);
+    RunWorkers(used, [&](unsigned) {
+      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) fill(batch.Begin, batch.End);
+    });
   }
   AssignShortNames(table, PreviousStems(name_map, table));
   return result;

@@ -26,8 +26,9 @@ struct ScanResult {
 // pattern (see name_pattern.h); names beginning with a dot are hidden and left
 // out. Each entry gets its catalogue Name (see short_names.h; a file keeps the
 // name name_map, the names file's bytes, gives it), NameKept, RealName, Date,
-// Size and IsNew = true; the order is the listing's.
+// Size and IsNew = true; the order is the listing's. Up to threads threads
+// share the filling of a large table.
 [[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
-                                        std::string_view name_map = {});
+                                        std::string_view name_map = {}, unsigned threads = 1);
 
 }  // namespace kaldrex

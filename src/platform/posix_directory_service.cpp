@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "platform/large_pages.h"
@@ -35,64 +37,146 @@ class DirectoryStream {
   DIR* Dir_;
 };
 
+// Below this many entries per thread, starting the thread costs more than it
+// saves. Entries are claimed this many at a time, and while the directory is
+// being read, handed out this many at a time.
+constexpr std::size_t kLeastPerThread = 256;
+constexpr std::size_t kExaminedAtOnce = 64;
+constexpr std::size_t kPublishedAtOnce = 256;
+
 // A directory's size in bytes bounds its number of entries on the usual file
 // systems (a dozen bytes or more each), so reserving by it spares the table
 // its copies and fresh pages as it grows; reserved pages never written are
 // never mapped in. Where the size says nothing, the table grows as usual.
-// Below this many entries per thread, starting the thread costs more than it
-// saves; entries are claimed this many at a time.
-constexpr std::size_t kLeastPerThread = 256;
-constexpr std::size_t kExaminedAtOnce = 64;
-
-void ReserveForDirectory(int dir_fd, std::vector<DirectoryEntry>& entries) {
+void ReserveForDirectory(int dir_fd, std::size_t most_reserved, std::vector<DirectoryEntry>& entries) {
   constexpr std::int64_t kBytesPerEntry = 16;
-  constexpr std::int64_t kMostReserved = std::int64_t{1} << 20;
   struct stat status {};
   if (::fstat(dir_fd, &status) != 0 || status.st_size <= 0) return;
-  entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(status.st_size / kBytesPerEntry, kMostReserved)));
+  entries.reserve(std::min(static_cast<std::size_t>(status.st_size / kBytesPerEntry), most_reserved));
   PreferLargePages(entries.data(), entries.capacity() * sizeof(DirectoryEntry));
 }
 
-// Fills in what fstatat says of each entry. Gone since readdir, or a dangling
-// link: not an entry to list, so it is dropped, the others keeping their order.
-void ExamineEntries(int dir_fd, std::vector<DirectoryEntry>& entries, unsigned threads) {
-  std::vector<std::uint8_t> missing(entries.size(), 0);
-  std::vector<std::int64_t> modified(entries.size(), 0);  // seconds since the epoch
-  // Several threads examine the entries in batches, each writing only the
-  // slots of the entries it claimed.
-  WorkIndex index(entries.size(), kExaminedAtOnce);
+// What fstatat told of an entry besides what goes into it straight away.
+// Left uninitialised until then: room is made for many more than are used.
+struct Facts {
+  std::int64_t ModifiedSeconds;  // since the epoch
+  bool Missing;                  // gone since readdir, or a dangling link
+};
+
+void Examine(int dir_fd, DirectoryEntry& entry, Facts& facts) {
+  struct stat status {};
+  facts.Missing = ::fstatat(dir_fd, entry.Name.c_str(), &status, 0) != 0;
+  if (facts.Missing) return;
+  entry.Size = static_cast<std::int64_t>(status.st_size);
+  entry.RegularFile = S_ISREG(status.st_mode);
+  facts.ModifiedSeconds = status.st_mtim.tv_sec;
+}
+
+// Examines entries [first, last) on up to threads threads, each writing only
+// the entries it claimed and their facts.
+void ExamineRange(int dir_fd, DirectoryEntry* entries, Facts* facts, std::size_t first, std::size_t last,
+                  unsigned threads) {
+  WorkIndex index(last - first, kExaminedAtOnce);
   const auto examine = [&] {
-    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
-      for (std::size_t at = batch.Begin; at < batch.End; ++at) {
-        DirectoryEntry& entry = entries[at];
-        struct stat status {};
-        if (::fstatat(dir_fd, entry.Name.c_str(), &status, 0) != 0) {
-          missing[at] = 1;
-          continue;
-        }
-        entry.Size = static_cast<std::int64_t>(status.st_size);
-        entry.RegularFile = S_ISREG(status.st_mode);
-        modified[at] = status.st_mtim.tv_sec;
-      }
-    }
+    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim())
+      for (std::size_t at = first + batch.Begin; at < first + batch.End; ++at) Examine(dir_fd, entries[at], facts[at]);
   };
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, entries.size() / kLeastPerThread));
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, (last - first) / kLeastPerThread));
   if (used <= 1) {
     examine();
   } else {
     RunWorkers(used, [&](unsigned) { examine(); });
   }
-  // Days on this thread alone: localtime_r takes a lock of the C library's
-  // own, and one calendar learns each day once rather than once a thread.
+}
+
+// Dates the entries and drops the missing ones, the others keeping their
+// order. On this thread alone: localtime_r takes a lock of the C library's
+// own, and one calendar learns each day once rather than once a thread.
+void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts) {
   LocalDays local_days;
   std::size_t kept = 0;
   for (std::size_t at = 0; at < entries.size(); ++at) {
-    if (missing[at] != 0) continue;
+    if (facts[at].Missing) continue;
     if (kept != at) entries[kept] = std::move(entries[at]);
-    entries[kept].Modified = local_days.DayOf(static_cast<std::time_t>(modified[at]));
+    entries[kept].Modified = local_days.DayOf(static_cast<std::time_t>(facts[at].ModifiedSeconds));
     ++kept;
   }
   entries.resize(kept);
+}
+
+// Reads the next wanted name of dir into a new entry of entries; false at
+// the end of the directory, or at a failure (then error is set).
+bool ReadNextName(DIR* dir, const std::function<bool(std::string_view)>& wanted,
+                  std::vector<DirectoryEntry>& entries, std::error_code& error) {
+  for (;;) {
+    errno = 0;
+    const dirent* record = ::readdir(dir);
+    if (record == nullptr) {
+      if (errno != 0) error = LastError();
+      return false;
+    }
+    const std::string_view name(record->d_name);
+    if (name == "." || name == ".." || !wanted(name)) continue;
+    entries.emplace_back().Name = name;
+    return true;
+  }
+}
+
+// Publishes what has been read and marks the end, however the reading ends,
+// so no examining thread waits for names that will never come.
+class PublishedAtEnd {
+ public:
+  PublishedAtEnd(StreamedWorkIndex& index, const std::vector<DirectoryEntry>& entries)
+      : Index_(index), Entries_(entries) {}
+  PublishedAtEnd(const PublishedAtEnd&) = delete;
+  PublishedAtEnd& operator=(const PublishedAtEnd&) = delete;
+  ~PublishedAtEnd() {
+    Index_.Publish(Entries_.size());
+    Index_.Finish();
+  }
+
+ private:
+  StreamedWorkIndex& Index_;
+  const std::vector<DirectoryEntry>& Entries_;
+};
+
+// One readdir pass on the calling thread while the other threads examine the
+// entries read so far. The entries go into the room reserved for them, which
+// never moves while the others look at it; names beyond it are examined once
+// the pass is over.
+std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::string_view)>& wanted,
+                                   std::vector<DirectoryEntry>& entries, unsigned threads) {
+  const int dir_fd = ::dirfd(dir);
+  const std::size_t room = entries.capacity();
+  DirectoryEntry* const stored = entries.data();
+  const std::unique_ptr<Facts[]> facts = std::make_unique_for_overwrite<Facts[]>(room);
+  StreamedWorkIndex index(kExaminedAtOnce);
+  std::vector<DirectoryEntry> beyond;
+  std::error_code error;
+  RunWorkers(threads, [&](unsigned worker) {
+    if (worker == 0) {
+      const PublishedAtEnd published(index, entries);
+      while (entries.size() < room && ReadNextName(dir, wanted, entries, error)) {
+        if (entries.size() % kPublishedAtOnce == 0) index.Publish(entries.size());
+      }
+      if (entries.size() == room)
+        while (ReadNextName(dir, wanted, beyond, error)) {
+        }
+    }
+    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim())
+      for (std::size_t at = batch.Begin; at < batch.End; ++at) Examine(dir_fd, stored[at], facts[at]);
+  });
+  if (beyond.empty()) {
+    DateAndDropMissing(entries, facts.get());
+    return error;
+  }
+  const std::size_t first_beyond = entries.size();
+  std::move(beyond.begin(), beyond.end(), std::back_inserter(entries));
+  std::vector<Facts> all_facts(facts.get(), facts.get() + first_beyond);
+  all_facts.resize(entries.size());
+  ExamineRange(dir_fd, entries.data(), all_facts.data(), first_beyond, entries.size(), threads);
+  DateAndDropMissing(entries, all_facts.data());
+  return error;
 }
 
 }  // namespace
@@ -119,20 +203,17 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
     return listing;
   }
   const int dir_fd = ::dirfd(dir.get());
-  ReserveForDirectory(dir_fd, entries);
-  for (;;) {
-    errno = 0;
-    const dirent* record = ::readdir(dir.get());
-    if (record == nullptr) {
-      if (errno != 0) listing.Error = LastError();
-      break;
-    }
-    const std::string_view name(record->d_name);
-    if (name == "." || name == ".." || !wanted(name)) continue;
-    DirectoryEntry& entry = entries.emplace_back();
-    entry.Name = name;
+  ReserveForDirectory(dir_fd, MostReserved_, entries);
+  // A directory too small to share out is read whole first.
+  if (Threads_ > 1 && entries.capacity() >= 2 * kLeastPerThread) {
+    listing.Error = ListWhileExamining(dir.get(), wanted, entries, Threads_);
+    return listing;
   }
-  ExamineEntries(dir_fd, entries, Threads_);
+  while (ReadNextName(dir.get(), wanted, entries, listing.Error)) {
+  }
+  std::vector<Facts> facts(entries.size());
+  ExamineRange(dir_fd, entries.data(), facts.data(), 0, entries.size(), Threads_);
+  DateAndDropMissing(entries, facts.data());
   return listing;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace kaldrex {
@@ -35,6 +36,32 @@ class WorkIndex {
  private:
   const std::size_t Count_;
   const std::size_t BatchSize_;
+  std::atomic<std::size_t> Next_{0};
+};
+
+// A WorkIndex over items that become known a few at a time, as a listing is
+// read: the producer publishes how many items exist so far, and Claim waits
+// until there is an unclaimed one or the producer has finished. The data of
+// the items published is visible to the thread that claims them.
+class StreamedWorkIndex {
+ public:
+  explicit StreamedWorkIndex(std::size_t batch_size);
+
+  // Items 0 .. count - 1 exist; count never goes down.
+  void Publish(std::size_t count);
+  // No more items will be published.
+  void Finish();
+
+  // The next batch of unclaimed published items, waiting for them when none
+  // is free yet; empty once the producer has finished and all are claimed.
+  WorkIndex::Batch Claim();
+
+ private:
+  // The count published, with kFinished set once the producer is done: one
+  // word, so a waiting thread wakes for either news.
+  static constexpr std::uint64_t kFinished = std::uint64_t{1} << 63;
+  const std::size_t BatchSize_;
+  std::atomic<std::uint64_t> Known_{0};
   std::atomic<std::size_t> Next_{0};
 };
 
