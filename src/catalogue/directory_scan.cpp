@@ -61,6 +61,8 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
       for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) fill(batch.Begin, batch.End);
     });
   }
+  // Emptied of its names now; the aliases below want memory of their own.
+  std::vector<DirectoryEntry>().swap(found);
   AssignShortNames(table, PreviousStems(name_map, table));
   return result;
 }
