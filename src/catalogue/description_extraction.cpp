@@ -27,10 +27,9 @@ const std::string& OpenName(const WorksheetEntry& entry) {
 }
 
 std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, ReadProgress* progress) {
+  const auto is_new = [](const WorksheetEntry& entry) { return entry.IsNew; };
   const std::size_t total =
-      progress == nullptr ? 0 : static_cast<std::size_t>(std::count_if(table.begin(), table.end(), [](const auto& entry) {
-        return entry.IsNew;
-      }));
+      progress == nullptr ? 0 : static_cast<std::size_t>(std::count_if(table.begin(), table.end(), is_new));
   std::size_t read = 0;
   WorksheetReader reader(files);
   for (WorksheetEntry& entry : table) {
