@@ -128,7 +128,7 @@ std::string FormatReport(const BenchReport& report) {
           "otherwise); 1 thread ms: the same with KALDREX_THREADS=1\n";
   text += "- floors, each a child process like the update: complete = list the directory (readdir, fstatat), "
           "open, read whole and close every worksheet; incremental = list the directory and read the list file "
-          "whole; N threads: the fstatat calls and reads spread over N threads\n";
+          "and the names file whole; N threads: the fstatat calls and reads spread over N threads\n";
   text += "- cold: before every run of every contender the corpus's pages are evicted with "
           "posix_fadvise(POSIX_FADV_DONTNEED) (the machine's caches are never dropped)\n";
   text += Printf("- B/entry: (peak RSS - %s of `kaldrex --version`) / worksheets\n",

@@ -5,8 +5,9 @@
 // its own, to set the update's times against:
 //   read  lists the worksheets (one readdir pass, an fstatat each), then opens,
 //         reads whole and closes every one of them: what a complete update reads;
-//   list  lists the worksheets the same way and reads the list file whole:
-//         what an incremental update with everything stored reads.
+//   list  lists the worksheets the same way and reads the list file (and the
+//         names file beside it, when there is one) whole: what an
+//         incremental update with everything stored reads.
 // With THREADS above 1 (1 by default) the fstatat calls and the reads are
 // spread over that many threads: each thread claims the next few worksheets
 // from one atomic index, examines them and reads them, all in one go.
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
     if (::stat(list_file.c_str(), &status) != 0) Fail("cannot stat", list_file);
     std::vector<char> buffer;
     tally.Bytes = ReadWhole(list_file.c_str(), static_cast<std::size_t>(status.st_size), buffer);
+    const std::string names_file = ".List123.Names";
+    if (::stat(names_file.c_str(), &status) == 0)
+      tally.Bytes += ReadWhole(names_file.c_str(), static_cast<std::size_t>(status.st_size), buffer);
   }
   std::printf("%zu worksheets, %zu bytes read\n", tally.Worksheets, tally.Bytes);
   return 0;
