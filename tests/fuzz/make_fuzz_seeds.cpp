@@ -1,0 +1,156 @@
+// Writes small seeds for the fuzz targets, one folder per target, each seed a
+// case the rules single out: every label prefix, labels passed over, files cut
+// short, body lengths over 0x7FFF; list files with every kind of line end, long
+// lines, Ctrl-Z, sizes in units, UTF-8 edits; reports of 0, 56, 57 and 112
+// lines; names that differ in case, need aliases or look like them, come and
+// go; UTF-8 that CP437 has, has not, or is not valid. The names of the sample
+// worksheets and of the real ones beside the project (when there) seed the
+// short names too; their contents are read from where they lie by tools/fuzz.
+//
+//   make_fuzz_seeds OUTPUT_DIRECTORY SOURCE_DIRECTORY
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalogue/list_file.h"
+#include "support/worksheet_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;  // seeds holding NULs
+using kaldrex::WorksheetEntry;
+using kaldrex::testing::CellHead;
+using kaldrex::testing::WorksheetBuilder;
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteWorksheetSeeds(const fs::path& dir) {
+  const auto sheet = [] { return WorksheetBuilder().Beginning(); };
+  Write(dir / "apostrophe", sheet().Label("Budget 1991").End().Bytes());
+  Write(dir / "caret_blanks", sheet().Integer(7).Label("   Sales plan  ", '^').End().Bytes());
+  Write(dir / "quote_backslash_bar",
+        sheet().Label("x", 'x').Label("right", '"').Label("fill", '\\').Label("hidden", '|').End().Bytes());
+  Write(dir / "long_label", sheet().Label(std::string(70, 'L')).End().Bytes());
+  Write(dir / "empty_label", sheet().Label("").Label("later").End().Bytes());
+  Write(dir / "numbers_only", sheet().Integer(1).Number(2.5).End().Bytes());
+  Write(dir / "no_end", sheet().Integer(1).Bytes());
+  Write(dir / "cut_header", sheet().Raw("\x0f").Bytes());
+  Write(dir / "cut_label_head", sheet().Header(15, 10).Raw(CellHead(0, 0)).Bytes());
+  Write(dir / "label_without_nul", sheet().Header(15, 20).Raw(CellHead(0, 0) + "'no end").Bytes());
+  Write(dir / "short_label_length",
+        sheet().Header(15, 2).Raw(CellHead(0, 0) + "'short").Raw(std::string(1, '\0')).End().Bytes());
+  Write(dir / "huge_body", sheet().Header(0x0E, 0x8001).Raw(std::string(0x8001, 'n')).Label("after").End().Bytes());
+  Write(dir / "empty", "");
+}
+
+WorksheetEntry Entry(std::string name, std::string description, std::int64_t size) {
+  WorksheetEntry entry;
+  entry.Name = std::move(name);
+  entry.Description = std::move(description);
+  entry.Date = "03-05-91";
+  entry.Size = size;
+  return entry;
+}
+
+std::string ListOf(std::size_t count) {
+  std::vector<WorksheetEntry> entries;
+  for (std::size_t k = 0; k < count; ++k)
+    entries.push_back(Entry("SHEET" + std::to_string(k), "Sheet number " + std::to_string(k), 1000 + 37 * k));
+  return kaldrex::FormatListFile(entries, "/home/user/sheets", "12-24-26");
+}
+
+void WriteListSeeds(const fs::path& dir) {
+  const std::vector<WorksheetEntry> entries{
+      Entry("A", "First", 0), Entry("ABCDEFGH", std::string(50, 'D'), 99'999'999),
+      Entry("BIG", "Large", 100'000'000), Entry("HUGE", "Larger", std::int64_t{5} << 40),
+      Entry("QUART~7C", "An alias", 12345)};
+  const std::string list = kaldrex::FormatListFile(entries, "/home/user/sheets", "12-24-26");
+  Write(dir / "written", list);
+  Write(dir / "with_scan", list + "\x1a" + "A.WK1\nNEW.WK1\nBIG.WK1\nA.WK1\nlong name.wk1\n");
+  std::string bare_lf = list;
+  std::erase(bare_lf, '\r');
+  Write(dir / "bare_lf", bare_lf);
+  std::string bare_cr = list;
+  std::erase(bare_cr, '\n');
+  Write(dir / "bare_cr", bare_cr);
+  Write(dir / "odd_lines",
+        "A        short\r\n" + std::string(120, 'W') + "\n\r\n\rNOSIZE   x" + std::string(60, ' ') + "   12 3\r\n" +
+            std::string(70, ' ') + "  97656K\r\n" + std::string(70, ' ') + "9999999T\r\ndir\r\ndate\x1atail");
+  Write(dir / "trailer_only", "C:\\SHEETS\r\n12-24-26\r\n");
+  // A description edited in a UTF-8 editor, and CP437 bytes that happen to
+  // spell UTF-8.
+  Write(dir / "utf8_edit", "A        f\xc3\xbcr" + std::string(50, ' ') + "03-05-91    1234\r\n"
+                           "B        \xc3\xbc\x81" + std::string(47, ' ') + "   03-05-91    1234\r\n"
+                           "/home/user/\xc3\x9cmlaut\r\n12-24-26\r\n");
+}
+
+void WriteReportSeeds(const fs::path& dir) {
+  for (const std::size_t count : {0, 1, 56, 57, 112}) Write(dir / ("lines_" + std::to_string(count)), ListOf(count));
+  Write(dir / "half_k", std::string(70, ' ') + "    2560\r\ndir\r\ndate\r\n");
+}
+
+void WriteTextSeeds(const fs::path& dir) {
+  Write(dir / "ascii", "Budget 1991");
+  Write(dir / "utf8", "Ordner mit \xc3\x9cmlaut, f\xc3\xbcr \xe2\x94\x9c\xe2\x94\x80 \xe2\x82\xac \xf0\x9f\x98\x80");
+  Write(dir / "cp437", "\x9a\x81\xc3\xbc\xc4\xb3\x00\x01\x1a\xff"s);
+  Write(dir / "invalid", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf8\x88\x80\x80\x80\xc3");
+}
+
+void WriteNameSeeds(const fs::path& dir, const fs::path& source) {
+  Write(dir / "cases", "budget.wk1\nBUDGET.WK1\nBudget.wk1\nbudGET.WK1\n");
+  Write(dir / "comings_and_goings", "-budget.wk1\n+BUDGET.WK1\nQuarterly 1.wk1\n-Quarterly 2.wk1\n+Quarterly 3.wk1\n"
+                                    "+QUART~7C.WK1\nf\xc3\xbcr.wk1\n+F_R.WK1\n");
+  Write(dir / "aliases",
+        "Quarterly Forecast 2027.wk1\nQuarterly Forecast 2028.wk1\nQUART~7C.WK1\nx.y.wk1\n.hidden.wk1\n"
+        "a b.wk1\nna\xc3\xafve.wk1\nTOOLONGNAME.WK1\nname.toolong\nnoext\ntrailing.\n");
+  // Read as a names file too: stems given to two files, to none, and ones no
+  // catalogue name can be.
+  Write(dir / "names_file", "KALDREX names 1\nBUDGET\0budget.wk1\0BUDGET\0Budget.wk1\0QUART~7C\0"
+                            "Quarterly 1.wk1\0lower\0x.wk1\0TOOLONGSTEM\0y.wk1\0GONE\0gone.wk1\0\n"
+                            "budget.wk1\nBudget.wk1\nQuarterly 1.wk1\nx.wk1\ny.wk1\nQUART~7C.WK1\n"s);
+  std::string many;
+  for (int k = 0; k < 300; ++k) many += "Monthly sales 3-" + std::to_string(k) + ".wk1\n";
+  Write(dir / "shared_prefix", many);
+  // The names only: the sample and real worksheets stay where they are.
+  for (const fs::path& folder : {source / "examples" / "worksheets", source / ".." / "shared" / "fixtures" / "real"}) {
+    std::error_code error;
+    std::string names;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (it->is_regular_file()) names += it->path().filename().string() + "\n";
+    }
+    if (!names.empty()) Write(dir / ("names_of_" + folder.parent_path().filename().string()), names);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_fuzz_seeds OUTPUT_DIRECTORY SOURCE_DIRECTORY\n";
+    return 2;
+  }
+  const fs::path out = argv[1];
+  try {
+    fs::remove_all(out);  // no seed left over from an older version of this
+    WriteWorksheetSeeds(out / "label_reader");
+    WriteListSeeds(out / "list_file");
+    WriteReportSeeds(out / "catalogue_report");
+    WriteNameSeeds(out / "short_names", argv[2]);
+    WriteTextSeeds(out / "text_conversion");
+  } catch (const std::exception& error) {
+    std::cerr << "make_fuzz_seeds: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
