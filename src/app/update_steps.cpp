@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_files.h"
 #include "catalogue/description_extraction.h"
 #include "catalogue/directory_scan.h"
 #include "catalogue/list_file.h"
@@ -64,11 +65,8 @@ UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* pr
     state.UpdateModeChosen = false;
     StripExtensions(state.ScanTable);
     SortEntries(state.ScanTable);
-    // The names first: a list is then never newer than the names it was
-    // written with (see name_map.h).
-    summary.WriteError = WriteNameMap(services.Files, state.ScanTable);
-    if (!summary.WriteError)
-      summary.WriteError = WriteListFile(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText);
+    summary.WriteError =
+        WriteCatalogueFiles(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText, state.Threads);
   }
   return summary;
 }

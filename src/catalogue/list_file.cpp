@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/large_pages.h"
+#include "platform/work_sharing.h"
 
 namespace kaldrex {
 namespace {
@@ -121,20 +122,43 @@ std::string FormatEntryLine(const WorksheetEntry& entry) {
   return line;
 }
 
+namespace {
+
+// Below this many lines per thread, starting the thread costs more than it
+// saves; lines are claimed this many at a time.
+constexpr std::size_t kLeastLinesPerThread = 8192;
+constexpr std::size_t kLinesAtOnce = 2048;
+
+}  // namespace
+
 std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
-                           std::string_view today_text) {
-  // Sized once and filled in place: every entry line has the same length.
+                           std::string_view today_text, unsigned threads) {
+  // Sized once and filled in place: every entry line has the same length, so
+  // each has its place before any is written, and threads can fill parts.
   const std::size_t line_bytes = kEntryLineLength + kLineEnd.size();
   const std::size_t size = entries.size() * line_bytes + catalogue_dir.size() + today_text.size() + 2 * kLineEnd.size();
   std::string bytes;
   bytes.reserve(size);
   PreferLargePages(bytes.data(), size);
   bytes.assign(size, ' ');
-  char* out = bytes.data();
-  for (const WorksheetEntry& entry : entries) {
-    PutEntryLine(out, entry);
-    out = std::copy(kLineEnd.begin(), kLineEnd.end(), out + kEntryLineLength);
+  char* const lines = bytes.data();
+  const auto fill = [&](std::size_t first, std::size_t last) {
+    for (std::size_t at = first; at < last; ++at) {
+      char* const line = lines + at * line_bytes;
+      PutEntryLine(line, entries[at]);
+      std::copy(kLineEnd.begin(), kLineEnd.end(), line + kEntryLineLength);
+    }
+  };
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, entries.size() / kLeastLinesPerThread));
+  if (used <= 1) {
+    fill(0, entries.size());
+  } else {
+    WorkIndex index(entries.size(), kLinesAtOnce);
+    RunWorkers(used, [&](unsigned) {
+      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) fill(batch.Begin, batch.End);
+    });
   }
+  char* out = lines + entries.size() * line_bytes;
   out = std::copy(kLineEnd.begin(), kLineEnd.end(), PutLineSafe(out, catalogue_dir));
   std::copy(kLineEnd.begin(), kLineEnd.end(), PutLineSafe(out, today_text));
   return bytes;

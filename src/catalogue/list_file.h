@@ -56,8 +56,10 @@ std::string FormatSizeColumn(std::int64_t size);
 std::string FormatEntryLine(const WorksheetEntry& entry);
 
 // The whole file: entry lines, directory line, date line, each ended by CR LF.
+// A long list is formatted on up to threads threads (1: on this one alone);
+// the bytes are the same whatever the count.
 std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
-                           std::string_view today_text);
+                           std::string_view today_text, unsigned threads = 1);
 
 // Replaces the list file in the current directory atomically; the previous
 // file stays whole when this fails.

@@ -54,8 +54,4 @@ NameMapRead ReadNameMap(FileService& files) {
   return {std::move(contents.Bytes), true};
 }
 
-std::error_code WriteNameMap(FileService& files, const std::vector<WorksheetEntry>& entries) {
-  return files.ReplaceFile(std::string(kNameMapFileName), FormatNameMap(entries));
-}
-
 }  // namespace kaldrex

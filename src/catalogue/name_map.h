@@ -40,6 +40,4 @@ struct NameMapRead {
 // none: the names are then worked out afresh.
 [[nodiscard]] NameMapRead ReadNameMap(FileService& files);
 
-[[nodiscard]] std::error_code WriteNameMap(FileService& files, const std::vector<WorksheetEntry>& entries);
-
 }  // namespace kaldrex

@@ -4,7 +4,9 @@
 // the current directory unless absolute.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,6 +28,14 @@ class InputFile {
 struct OpenedFile {
   std::unique_ptr<InputFile> File;  // null when Error is set
   std::error_code Error;
+};
+
+// One file for ReplaceFiles: its name, and what makes its new bytes, called
+// when they are to be written, so that the bytes of only one file need be
+// held at a time. It may be called again, and gives the same bytes each time.
+struct FileReplacement {
+  std::string Name;
+  std::function<std::string()> Bytes;
 };
 
 struct FileContents {
@@ -54,6 +64,17 @@ class FileService {
   // The new file keeps the permissions of the one it replaces when that one
   // could be read, and has the usual ones (0666 less the umask) otherwise.
   [[nodiscard]] virtual std::error_code ReplaceFile(const std::string& name, std::string_view bytes) = 0;
+  // Replaces each file as ReplaceFile does, one after the other in the order
+  // given, up to the first that fails, whose error is returned: the files
+  // before it are replaced, it and those after it stay as they were. A
+  // service may write them all before it names any, so their writes to disk
+  // overlap; this one replaces them one at a time.
+  [[nodiscard]] virtual std::error_code ReplaceFiles(std::span<const FileReplacement> replacements) {
+    for (const FileReplacement& replacement : replacements) {
+      if (const std::error_code error = ReplaceFile(replacement.Name, replacement.Bytes())) return error;
+    }
+    return {};
+  }
 };
 
 }  // namespace kaldrex

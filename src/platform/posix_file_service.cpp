@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <new>
 #include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/large_pages.h"
 #include "platform/write_all.h"
@@ -26,6 +29,7 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : Fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : Fd_(std::exchange(other.Fd_, -1)) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() {
@@ -115,20 +119,42 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// Removes the temporary files of base's pattern in directory that were last
-// written before run_start. Best effort: a stray that cannot be removed (another
-// user's, say) does no harm and is left.
-void RemoveStrayTemporaries(const std::string& directory, std::string_view base, const timespec& run_start) {
+// A temporary file some earlier run left, found by a sweep of its directory.
+struct StrayTemporary {
+  std::size_t Base;  // which of the bases swept for
+  std::string Path;
+};
+
+// The temporary files in directory of the pattern of any of bases that were
+// last written before run_start. One pass over the directory, however many
+// bases: in a large directory the pass is what costs.
+std::vector<StrayTemporary> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
+                                                 const timespec& run_start) {
+  std::vector<StrayTemporary> strays;
   DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) return strays;
   const int dir_fd = ::dirfd(dir);
   while (const dirent* record = ::readdir(dir)) {
-    if (!IsTemporaryName(record->d_name, base)) continue;
-    struct stat status {};
-    if (::fstatat(dir_fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(status.st_mode) && Before(status.st_mtim, run_start)) (void)::unlinkat(dir_fd, record->d_name, 0);
+    if (record->d_name[0] != '.') continue;
+    for (std::size_t base = 0; base < bases.size(); ++base) {
+      if (!IsTemporaryName(record->d_name, bases[base])) continue;
+      struct stat status {};
+      if (::fstatat(dir_fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) break;
+      if (S_ISREG(status.st_mode) && Before(status.st_mtim, run_start))
+        strays.push_back({base, (std::filesystem::path(directory) / record->d_name).string()});
+      break;
+    }
   }
   ::closedir(dir);
+  return strays;
+}
+
+// Removes the strays found for the bases replaced[base] tells. Best effort: a
+// stray that cannot be removed (another user's, say) does no harm and is left.
+void RemoveStrayTemporaries(const std::vector<StrayTemporary>& strays, const std::vector<bool>& replaced) {
+  for (const StrayTemporary& stray : strays) {
+    if (replaced[stray.Base]) (void)::unlink(stray.Path.c_str());
+  }
 }
 
 // The permissions to give the new file: those of the file it replaces, when
@@ -141,9 +167,14 @@ std::optional<mode_t> ModeToKeep(const std::string& name) {
   return existing.st_mode & 07777;
 }
 
-std::error_code FillFile(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
+// The bytes and the mode, not yet on disk.
+std::error_code WriteContents(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
   if (mode && ::fchmod(fd, *mode) != 0) return LastError();
-  if (const std::error_code error = WriteAll(fd, bytes)) return error;
+  return WriteAll(fd, bytes);
+}
+
+std::error_code FillFile(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
+  if (const std::error_code error = WriteContents(fd, bytes, mode)) return error;
   if (::fsync(fd) != 0) return LastError();
   return {};
 }
@@ -174,20 +205,19 @@ struct Attempt {
   std::error_code Error;
 };
 
-Attempt ReplaceThroughUnnamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
-  FileDescriptor fd(::open(paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return {};
-  // A failed write is the answer: a named temporary file would fail the same way.
-  if (const std::error_code error = FillFile(fd.get(), bytes, mode)) return {true, error};
+int OpenUnnamed(const Paths& paths) { return ::open(paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
 
+// Gives the complete unnamed file on fd the name paths.Target, over any file
+// of that name.
+Attempt NameUnnamedFile(int fd, const Paths& paths) {
   const HeldSignals held;  // a temporary name may exist from here to the rename
   // A file that is new takes its name at once.
-  if (LinkUnnamed(fd.get(), paths.Target) == 0) return {true, {}};
+  if (LinkUnnamed(fd, paths.Target) == 0) return {true, {}};
   if (errno != EEXIST) return {};
   std::random_device random;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::string temporary = TemporaryPath(paths, random);
-    if (LinkUnnamed(fd.get(), temporary) != 0) {
+    if (LinkUnnamed(fd, temporary) != 0) {
       if (errno == EEXIST) continue;
       return {};
     }
@@ -197,10 +227,18 @@ Attempt ReplaceThroughUnnamedFile(const Paths& paths, std::string_view bytes, co
       (void)::unlink(temporary.c_str());
       return {true, error};
     }
-    // The data is on disk already (fsync above): closing cannot lose any.
+    // The data is on disk already (fsync before this): closing cannot lose any.
     return {true, {}};
   }
   return {true, std::make_error_code(std::errc::file_exists)};
+}
+
+Attempt ReplaceThroughUnnamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
+  FileDescriptor fd(OpenUnnamed(paths));
+  if (fd.get() < 0) return {};
+  // A failed write is the answer: a named temporary file would fail the same way.
+  if (const std::error_code error = FillFile(fd.get(), bytes, mode)) return {true, error};
+  return NameUnnamedFile(fd.get(), paths);
 }
 
 std::error_code ReplaceThroughNamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
@@ -289,16 +327,98 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   return contents;
 }
 
-std::error_code PosixFileService::ReplaceFile(const std::string& name, std::string_view bytes) {
+namespace {
+
+Paths PathsOf(const std::string& name) {
   const std::filesystem::path target(name);
-  const Paths paths{target.has_parent_path() ? target.parent_path().string() : std::string("."),
-                    target.filename().string(), name};
+  return {target.has_parent_path() ? target.parent_path().string() : std::string("."), target.filename().string(),
+          name};
+}
+
+// A file of ReplaceFiles, written to an unnamed temporary and waiting for its name.
+struct PendingFile {
+  Paths Names;
+  std::optional<mode_t> Mode;
+  FileDescriptor File;
+};
+
+// The strays of the bases of files that share a directory, one sweep per
+// directory; Base is the index into files.
+std::vector<StrayTemporary> FindStrayTemporaries(const std::vector<PendingFile>& files, const timespec& run_start) {
+  std::vector<StrayTemporary> strays;
+  std::vector<bool> swept(files.size(), false);
+  for (std::size_t first = 0; first < files.size(); ++first) {
+    if (swept[first]) continue;
+    std::vector<std::string> bases;
+    std::vector<std::size_t> owners;
+    for (std::size_t at = first; at < files.size(); ++at) {
+      if (swept[at] || files[at].Names.Directory != files[first].Names.Directory) continue;
+      swept[at] = true;
+      bases.push_back(files[at].Names.Base);
+      owners.push_back(at);
+    }
+    for (StrayTemporary& stray : FindStrayTemporaries(files[first].Names.Directory, bases, run_start))
+      strays.push_back({owners[stray.Base], std::move(stray.Path)});
+  }
+  return strays;
+}
+
+}  // namespace
+
+std::error_code PosixFileService::ReplaceFile(const std::string& name, std::string_view bytes) {
+  const Paths paths = PathsOf(name);
   const std::optional<mode_t> mode = ModeToKeep(name);
   Attempt attempt;
   if (Temporaries_ == Temporaries::kUnnamedWhereSupported) attempt = ReplaceThroughUnnamedFile(paths, bytes, mode);
   const std::error_code error = attempt.Done ? attempt.Error : ReplaceThroughNamedFile(paths, bytes, mode);
-  if (!error) RemoveStrayTemporaries(paths.Directory, paths.Base, RunStart_);
+  if (!error) {
+    const std::string bases[] = {paths.Base};
+    RemoveStrayTemporaries(FindStrayTemporaries(paths.Directory, bases, RunStart_), {true});
+  }
   return error;
+}
+
+std::error_code PosixFileService::ReplaceFiles(std::span<const FileReplacement> replacements) {
+  if (Temporaries_ != Temporaries::kUnnamedWhereSupported || replacements.size() < 2)
+    return FileService::ReplaceFiles(replacements);
+  // Every file is written first, its way to disk started and not waited for;
+  // the sweep for strays reads the directory meanwhile, and each fsync below
+  // then finds most of its work done. Unnamed files need no cleaning up: one
+  // that is never named goes when it is closed.
+  std::vector<PendingFile> pending;
+  pending.reserve(replacements.size());
+  std::error_code write_error;
+  for (const FileReplacement& replacement : replacements) {
+    Paths paths = PathsOf(replacement.Name);
+    FileDescriptor fd(OpenUnnamed(paths));
+    // No unnamed files here: one at a time, the way that works.
+    if (fd.get() < 0) return FileService::ReplaceFiles(replacements);
+    const std::optional<mode_t> mode = ModeToKeep(replacement.Name);
+    write_error = WriteContents(fd.get(), replacement.Bytes(), mode);
+    if (write_error) break;  // this one and the rest stay as they are
+    // Only a head start for the fsync, which reports any failure itself.
+    (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    pending.push_back({std::move(paths), mode, std::move(fd)});
+  }
+  const std::vector<StrayTemporary> strays = FindStrayTemporaries(pending, RunStart_);
+
+  std::vector<bool> replaced(pending.size(), false);
+  for (std::size_t at = 0; at < pending.size(); ++at) {
+    PendingFile& file = pending[at];
+    if (::fsync(file.File.get()) != 0) {
+      write_error = LastError();
+      break;
+    }
+    Attempt attempt = NameUnnamedFile(file.File.get(), file.Names);
+    if (!attempt.Done) attempt.Error = ReplaceThroughNamedFile(file.Names, replacements[at].Bytes(), file.Mode);
+    if (attempt.Error) {
+      write_error = attempt.Error;
+      break;
+    }
+    replaced[at] = true;
+  }
+  RemoveStrayTemporaries(strays, replaced);
+  return write_error;
 }
 
 }  // namespace kaldrex

@@ -25,6 +25,9 @@ class PosixFileService : public FileService {
   OpenedFile OpenForReading(const std::string& name) override;
   FileContents ReadWholeFile(const std::string& name) override;
   std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override;
+  // Writes every file before it names the first, so their writes to disk and
+  // the sweep for stray temporaries overlap.
+  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements) override;
 
  private:
   Temporaries Temporaries_;

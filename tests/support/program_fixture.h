@@ -3,6 +3,7 @@
 // generated worksheets, with a fixed date and a recording printer.
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "app/program_run.h"
@@ -38,6 +39,11 @@ class HookedFileService : public PosixFileService {
     if (on_replace) on_replace();
     if (ReplaceError) return ReplaceError;
     return PosixFileService::ReplaceFile(name, bytes);
+  }
+  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements) override {
+    if (on_replace) on_replace();
+    if (ReplaceError) return ReplaceError;
+    return PosixFileService::ReplaceFiles(replacements);
   }
   FileContents ReadWholeFile(const std::string& name) override {
     if (ReadError) return {{}, ReadError};
