@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/fifo.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,50 @@ TEST(PosixFileService, ASuccessfulWriteRemovesOnlyOlderTemporariesOfItsOwnPatter
     std::set<std::string> expected = others;
     expected.insert({"List123.Txt", ".List123.Txt.456.tmp", ".List123.Txt.789.tmp"});
     EXPECT_EQ(Names(dir.path()), expected);
+  }
+}
+
+// The two files an update writes together: each replaced in turn up to the
+// first that fails, and strays swept only for the files replaced.
+TEST(PosixFileService, ReplaceFilesStopsAtTheFirstFailureAndSweepsOnlyForFilesReplaced) {
+  struct Case {
+    const char* blocked;  // a directory where this target is, so it cannot be replaced; none when empty
+    bool names_replaced;
+    bool list_replaced;
+  };
+  for (const auto temporaries : {PosixFileService::Temporaries::kUnnamedWhereSupported,
+                                 PosixFileService::Temporaries::kNamed}) {
+    for (const Case& c : {Case{"", true, true}, Case{"List123.Txt", true, false}, Case{".Names", false, false}}) {
+      SCOPED_TRACE(std::string("blocked: ") + c.blocked);
+      TempDir dir;
+      const std::string blocked = c.blocked;
+      for (const std::string name : {".Names", "List123.Txt"}) {
+        if (name == blocked) {
+          fs::create_directory(dir / name);
+          dir.WriteFile(name + "/inside", "keeps the directory from being replaced");
+        } else {
+          dir.WriteFile(name, "old " + name);
+        }
+        dir.WriteFile("." + name + ".1.tmp", "left by a killed run");
+        MakeOld(dir / ("." + name + ".1.tmp"));
+      }
+      PosixFileService files(temporaries);
+      const std::vector<FileReplacement> replacements{{(dir / ".Names").string(), [] { return std::string("names"); }},
+                                                      {(dir / "List123.Txt").string(), [] { return std::string("list"); }}};
+      const std::error_code error = files.ReplaceFiles(replacements);
+      EXPECT_EQ(!error, c.names_replaced && c.list_replaced) << error.message();
+
+      std::set<std::string> expected = {".Names", "List123.Txt"};
+      if (blocked != ".Names") {
+        EXPECT_EQ(dir.ReadFile(".Names"), c.names_replaced ? "names" : "old .Names");
+      }
+      if (blocked != "List123.Txt") {
+        EXPECT_EQ(dir.ReadFile("List123.Txt"), c.list_replaced ? "list" : "old List123.Txt");
+      }
+      if (!c.names_replaced) expected.insert("..Names.1.tmp");
+      if (!c.list_replaced) expected.insert(".List123.Txt.1.tmp");
+      EXPECT_EQ(Names(dir.path()), expected) << "no temporary of this run is left";
+    }
   }
 }
 
