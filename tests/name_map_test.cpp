@@ -37,5 +37,27 @@ TEST(NameMap, BytesThatAreNoNamesFileGiveNoNames) {
   EXPECT_EQ(PreviousStems(twice, {File("a.wk1")}), std::vector<std::string_view>{"A"});
 }
 
+TEST(NameMap, ALongFileGivesTheSameStemsOnManyThreads) {
+  // Enough records for several threads: files named twice (the first record
+  // counts, however the records are shared out), gone files, new files, and
+  // a last record cut short.
+  std::vector<WorksheetEntry> written;
+  std::vector<WorksheetEntry> scan;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string real = "sheet " + std::to_string(i) + ".wk1";
+    written.push_back(File(real, "S" + std::to_string(i)));
+    if (i % 7 == 0) written.push_back(File(real, "T" + std::to_string(i)));
+    if (i % 5 != 0) scan.push_back(File(real));
+    if (i % 11 == 0) scan.push_back(File("new " + std::to_string(i) + ".wk1"));
+  }
+  const std::string bytes = FormatNameMap(written) + "X\0sheet 1.wk1";
+  const std::vector<std::string_view> alone = PreviousStems(bytes, scan, 1);
+  EXPECT_EQ(alone[0], "") << "new 0";
+  EXPECT_EQ(alone[1], "S1");
+  EXPECT_EQ(alone[6], "S7") << "its first record";
+  EXPECT_EQ(alone[10], "") << "new 11";
+  for (const unsigned threads : {2u, 8u, 16u}) EXPECT_EQ(PreviousStems(bytes, scan, threads), alone) << threads;
+}
+
 }  // namespace
 }  // namespace kaldrex

@@ -63,7 +63,7 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
   }
   // Emptied of its names now; the aliases below want memory of their own.
   std::vector<DirectoryEntry>().swap(found);
-  AssignShortNames(table, PreviousStems(name_map, table));
+  AssignShortNames(table, PreviousStems(name_map, table, threads));
   return result;
 }
 

@@ -28,8 +28,11 @@ inline constexpr std::string_view kNameMapFileName = ".List123.Names";
 std::string FormatNameMap(const std::vector<WorksheetEntry>& entries);
 
 // For each entry of scan, the stem the names file bytes give its RealName (a
-// view into bytes), or empty. Bytes that are not a names file give none.
-std::vector<std::string_view> PreviousStems(std::string_view bytes, const std::vector<WorksheetEntry>& scan);
+// view into bytes), or empty; when the file names a file twice, its first
+// record counts. Bytes that are not a names file give none. A long file is
+// looked up on up to threads threads, with the same result.
+std::vector<std::string_view> PreviousStems(std::string_view bytes, const std::vector<WorksheetEntry>& scan,
+                                            unsigned threads = 1);
 
 struct NameMapRead {
   std::string Bytes;
