@@ -87,37 +87,82 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   NamePositions by_name(scan.size());
   for (std::size_t at = 0; at < scan.size(); ++at) by_name.Insert(scan[at].Name, static_cast<std::uint32_t>(at), name_of);
 
-  // The entry a stored line goes to, or kNone; nothing for a line that names
+  // The entry a stored name goes to, or kNone; nothing for a line that names
   // no possible worksheet.
-  std::array<char, kLongestStem + kStoredExtension.size()> name_buffer;
   struct Target {
     bool names_worksheet = false;
     std::uint32_t entry = NamePositions::kNone;
   };
-  const auto target_of = [&](std::string_view line) {
-    const std::string_view stem = NameColumn(line);
-    if (!IsCatalogueStem(stem)) return Target{};
-    const std::size_t length = stem.copy(name_buffer.data(), kLongestStem);
-    kStoredExtension.copy(name_buffer.data() + length, kStoredExtension.size());
-    const std::uint32_t at =
-        by_name.Find(std::string_view(name_buffer.data(), length + kStoredExtension.size()), name_of);
+  const auto target_named = [&](std::string_view name, std::uint32_t hash) {
+    const std::uint32_t at = by_name.Find(name, hash, name_of);
     if (at != NamePositions::kNone && match == CarryOverMatch::kKeptNames && !scan[at].NameKept)
       return Target{true, NamePositions::kNone};
     return Target{true, at};
   };
+  // The stored name of a line, with ".WK1", into buffer; false when the line
+  // names no possible worksheet.
+  using NameBuffer = std::array<char, kLongestStem + kStoredExtension.size()>;
+  const auto stored_name = [](std::string_view line, NameBuffer& buffer, std::size_t& length) {
+    const std::string_view stem = NameColumn(line);
+    if (!IsCatalogueStem(stem)) return false;
+    const std::size_t stem_length = stem.copy(buffer.data(), kLongestStem);
+    kStoredExtension.copy(buffer.data() + stem_length, kStoredExtension.size());
+    length = stem_length + kStoredExtension.size();
+    return true;
+  };
+  NameBuffer name_buffer;
+  const auto target_of = [&](std::string_view line) {
+    std::size_t length = 0;
+    if (!stored_name(line, name_buffer, length)) return Target{};
+    const std::string_view name(name_buffer.data(), length);
+    return target_named(name, NamePositions::HashOf(name));
+  };
 
   std::vector<bool> took(scan.size(), false);
   std::size_t untaken_lines = 0;
-  ForEachEntryLine(list_bytes, [&](std::string_view line) {
-    const Target target = target_of(line);
-    if (!target.names_worksheet) return;
+  // Lines are taken a few behind the walk, in the same order: the slot and
+  // then the entry each one needs are asked for while it waits, as the
+  // entries are met in no useful order and each would wait on cache misses.
+  struct HeldLine {
+    std::array<char, kListLineLength> Text;
+    std::size_t Length = 0;
+    NameBuffer Name;
+    std::size_t NameLength = 0;
+    bool NamesWorksheet = false;
+    std::uint32_t Hash = 0;
+  };
+  constexpr std::size_t kLinesAhead = 16;
+  std::array<HeldLine, kLinesAhead> held;
+  const auto take = [&](const HeldLine& line) {
+    if (!line.NamesWorksheet) return;
+    const Target target = target_named(std::string_view(line.Name.data(), line.NameLength), line.Hash);
     if (target.entry == NamePositions::kNone) {
       ++untaken_lines;
       return;
     }
-    scan[target.entry].Description = DescriptionColumns(line);
+    scan[target.entry].Description = DescriptionColumns(std::string_view(line.Text.data(), line.Length));
     took[target.entry] = true;
+  };
+  std::size_t arrived = 0;
+  ForEachEntryLine(list_bytes, [&](std::string_view line) {
+    HeldLine& slot = held[arrived % kLinesAhead];
+    if (arrived >= kLinesAhead) take(slot);
+    slot.Length = line.copy(slot.Text.data(), slot.Text.size());
+    slot.NamesWorksheet = stored_name(line, slot.Name, slot.NameLength);
+    if (slot.NamesWorksheet) {
+      slot.Hash = NamePositions::HashOf(std::string_view(slot.Name.data(), slot.NameLength));
+      by_name.Prefetch(slot.Hash);
+    }
+    if (arrived >= kLinesAhead / 2) {
+      const HeldLine& halfway = held[(arrived - kLinesAhead / 2) % kLinesAhead];
+      if (halfway.NamesWorksheet) {
+        const std::uint32_t first = by_name.FirstPosition(halfway.Hash);
+        if (first != NamePositions::kNone) PrefetchEntry(scan[first]);
+      }
+    }
+    ++arrived;
   });
+  for (std::size_t k = arrived - std::min(arrived, kLinesAhead); k < arrived; ++k) take(held[k % kLinesAhead]);
   CarryOverCounts counts;
   for (std::size_t at = 0; at < scan.size(); ++at) {
     if (!took[at]) continue;

@@ -28,14 +28,21 @@ bool IsNameCharacter(char c) {
 
 bool AllNameCharacters(std::string_view text) { return std::all_of(text.begin(), text.end(), IsNameCharacter); }
 
-// Upper case; blanks and dots dropped; what cannot stand in a name becomes '_'.
+// Appends part upper-cased, blanks and dots dropped, what cannot stand in a
+// name as '_', up to max_length characters.
+void AppendCleanPart(std::string& out, std::string_view part, std::size_t max_length) {
+  std::size_t added = 0;
+  for (const char c : part) {
+    if (added == max_length) break;
+    if (c == ' ' || c == '.') continue;
+    out.push_back(IsNameCharacter(c) ? AsciiUpperCase(c) : '_');
+    ++added;
+  }
+}
+
 std::string CleanPart(std::string_view part, std::size_t max_length) {
   std::string cleaned;
-  for (const char c : part) {
-    if (cleaned.size() == max_length) break;
-    if (c == ' ' || c == '.') continue;
-    cleaned.push_back(IsNameCharacter(c) ? AsciiUpperCase(c) : '_');
-  }
+  AppendCleanPart(cleaned, part, max_length);
   return cleaned;
 }
 
@@ -94,11 +101,24 @@ bool IsCatalogueStem(std::string_view stem) {
 
 namespace {
 
-// The extension a catalogue name of real carries: ".WK1" for budget.wk1.
+// Appends the extension a catalogue name of real carries: ".WK1" for budget.wk1.
+void AppendExtensionSuffix(std::string& out, std::string_view real) {
+  const std::string_view extension = SplitName(real).Extension;
+  const std::size_t dot = out.size();
+  out.push_back('.');
+  // ASCII is the same in CP437: the common case needs no converted copy.
+  if (std::all_of(extension.begin(), extension.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    AppendCleanPart(out, extension, kExtensionLength);
+  } else {
+    AppendCleanPart(out, Utf8ToCp437(extension), kExtensionLength);
+  }
+  if (out.size() == dot + 1) out.pop_back();
+}
+
 std::string ExtensionSuffix(std::string_view real) {
-  std::string extension = CleanPart(Utf8ToCp437(SplitName(real).Extension), kExtensionLength);
-  if (!extension.empty()) extension.insert(extension.begin(), '.');
-  return extension;
+  std::string suffix;
+  AppendExtensionSuffix(suffix, real);
+  return suffix;
 }
 
 // real(i) is the i-th real name, name(i) the string its catalogue name goes
@@ -119,11 +139,27 @@ void AssignNames(std::size_t count, const Real& real, const Name& name, const Pr
     if (!previous(i).empty()) ++with_previous;
   }
   NamePositions kept_owner(with_previous);
+  // The names first, then the index, whose hashes are then worked out ahead.
+  std::vector<std::uint32_t> with_kept_name;
+  with_kept_name.reserve(with_previous);
+  constexpr std::size_t kStemsAhead = 16;
   for (std::size_t i = 0; i < count && with_previous > 0; ++i) {
+    // The stems lie in the names file in its order, not the table's: each is
+    // asked for early, or every one would wait on a cache miss.
+    if (i + kStemsAhead < count) __builtin_prefetch(previous(i + kStemsAhead).data());
     const std::string_view stem = previous(i);
     if (!IsCatalogueStem(stem)) continue;
-    name(i).assign(stem).append(ExtensionSuffix(real(i)));
-    auto [owner, inserted] = kept_owner.Insert(name(i), static_cast<std::uint32_t>(i), name_at);
+    std::string& kept_name = name(i);
+    kept_name.assign(stem);
+    AppendExtensionSuffix(kept_name, real(i));
+    with_kept_name.push_back(static_cast<std::uint32_t>(i));
+  }
+  HashesAhead kept_hashes(kept_owner, with_kept_name.size(),
+                          [&](std::size_t k) -> std::string_view { return name(with_kept_name[k]); });
+  for (std::size_t k = 0; k < with_kept_name.size(); ++k) {
+    const std::size_t i = with_kept_name[k];
+    auto [owner, inserted] =
+        kept_owner.Insert(name(i), kept_hashes.Take(k), static_cast<std::uint32_t>(i), name_at);
     if (inserted) {
       kept(i) = true;
     } else if (real(i) < real(owner)) {  // two files given one name: the smaller real name keeps it
