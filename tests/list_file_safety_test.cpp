@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/fifo.h"
 #include "support/program_fixture.h"
@@ -132,6 +133,28 @@ TEST_F(ListFileSafety, AFileSizeLimitIsAFailedWriteThatLeavesTheListWhole) {
   EXPECT_EQ(f.ListFile(), stored);
   for (const auto& item : fs::directory_iterator(f.Dir.path()))
     EXPECT_FALSE(item.path().filename().string().ends_with(".tmp")) << item.path();
+}
+
+TEST_F(ListFileSafety, AnUpdateRemovesTheTemporariesKilledRunsLeftOfBothItsFiles) {
+  const std::vector<std::string> strays = {".List123.Txt.123.tmp", "..List123.Names.456.tmp"};
+  const std::vector<std::string> others = {".List123.Txt.x.tmp", ".Other.1.tmp", ".hidden.wk1"};
+  const timespec an_hour_ago{::time(nullptr) - 3600, 0};
+  const timespec times[2] = {an_hour_ago, an_hour_ago};
+  const auto leave = [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      f.Dir.WriteFile(name, "left behind");
+      ASSERT_EQ(::utimensat(AT_FDCWD, (f.Dir / name).c_str(), times, 0), 0);
+    }
+  };
+  leave(others);
+  // Incremental, then complete: each run sweeps for both the names file and the list.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--update"},
+                                                   std::vector<std::string>{"--update", "--complete"}}) {
+    leave(strays);
+    ASSERT_EQ(Run(arguments).Status, 0) << arguments.size();
+    for (const std::string& name : strays) EXPECT_FALSE(fs::exists(f.Dir / name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(f.Dir / name)) << name;
+  }
 }
 
 // The degenerate list files: bare line feeds, one line without an end, NULs,

@@ -30,6 +30,8 @@ struct RunState {
   // takes a stored description only under that name.
   bool NamesKnown = false;
   std::string TodayText;
+  // The hidden names the scan met: where stray temporary files are looked for.
+  std::vector<std::string> HiddenNames;
   Command NextCommand = Command::kNone;
   bool ListMissing = false;
   std::error_code ListError;  // why the list file could not be read, when ListMissing

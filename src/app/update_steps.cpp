@@ -30,6 +30,7 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   }
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
   std::string().swap(state.StoredList);
+  state.HiddenNames.clear();
   if (state.Mode == UpdateMode::kIncremental) {
     ListFileRead list = ReadListFile(services.Files);
     if (list.Error && list.Error != std::errc::no_such_file_or_directory) {
@@ -44,6 +45,7 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
       ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, names.Bytes, state.Threads);
   state.ScanTable = std::move(scan.Table);
   state.TodayText = std::move(scan.TodayText);
+  state.HiddenNames = std::move(scan.HiddenNames);
   outcome.Found = state.ScanTable.size();
   outcome.ScanError = scan.Error;
   return outcome;
@@ -66,7 +68,8 @@ UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* pr
     StripExtensions(state.ScanTable);
     SortEntries(state.ScanTable);
     summary.WriteError =
-        WriteCatalogueFiles(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText, state.Threads);
+        WriteCatalogueFiles(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText, state.Threads,
+                            &state.HiddenNames);
   }
   return summary;
 }

@@ -26,8 +26,11 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
   const CivilDate today = dates.Today();
   result.TodayText = FormatDateText(today.Month, today.Day, today.Year);
 
-  DirectoryListing listing = directories.ListDirectory(
-      ".", [pattern](std::string_view name) { return !name.starts_with('.') && MatchesNamePattern(pattern, name); });
+  DirectoryListing listing = directories.ListDirectory(".", [&](std::string_view name) {
+    if (!name.starts_with('.')) return MatchesNamePattern(pattern, name);
+    result.HiddenNames.emplace_back(name);
+    return false;
+  });
   if (listing.Error) {
     result.Error = listing.Error;
     return result;

@@ -19,6 +19,9 @@ struct ScanResult {
   std::vector<WorksheetEntry> Table;
   std::string TodayText;
   std::error_code Error;  // the directory could not be read: Table is empty
+  // Every hidden name the listing met, for FileService::ReplaceFiles to look
+  // for stray temporary files among without reading the directory again.
+  std::vector<std::string> HiddenNames;
 };
 
 // Today's date text from the date service, and the regular files of the
@@ -26,7 +29,8 @@ struct ScanResult {
 // pattern (see name_pattern.h); names beginning with a dot are hidden and left
 // out. Each entry gets its catalogue Name (see short_names.h; a file keeps the
 // name name_map, the names file's bytes, gives it), NameKept, RealName, Date,
-// Size and IsNew = true; the order is the listing's. Up to threads threads
+// Size and IsNew = true; the order is the listing's. HiddenNames keeps the
+// names left out for their dot. Up to threads threads
 // share the filling of a large table.
 [[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
                                         std::string_view name_map = {}, unsigned threads = 1);

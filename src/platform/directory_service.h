@@ -42,7 +42,8 @@ class DirectoryService {
   // The entries of directory path (relative to the current directory unless
   // absolute) whose names pass wanted, "." and ".." left out; only those are
   // looked at further. Entries that cannot be examined (a dangling symbolic
-  // link, one removed meanwhile) are skipped. Order is the system's.
+  // link, one removed meanwhile) are skipped. Order is the system's. wanted
+  // is called on the calling thread, once for each name, in the listing's order.
   [[nodiscard]] virtual DirectoryListing ListDirectory(const std::string& path,
                                          const std::function<bool(std::string_view)>& wanted) = 0;
 };

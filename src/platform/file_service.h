@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kaldrex {
 
@@ -68,8 +69,13 @@ class FileService {
   // given, up to the first that fails, whose error is returned: the files
   // before it are replaced, it and those after it stay as they were. A
   // service may write them all before it names any, so their writes to disk
-  // overlap; this one replaces them one at a time.
-  [[nodiscard]] virtual std::error_code ReplaceFiles(std::span<const FileReplacement> replacements) {
+  // overlap; this one replaces them one at a time. hidden_names, when given,
+  // are the names beginning with a dot of a listing of the current directory
+  // made since the service was made: the temporary files that earlier runs
+  // left there (see PosixFileService) can only be among them.
+  [[nodiscard]] virtual std::error_code ReplaceFiles(std::span<const FileReplacement> replacements,
+                                                     const std::vector<std::string>* hidden_names = nullptr) {
+    static_cast<void>(hidden_names);  // ReplaceFile looks for itself
     for (const FileReplacement& replacement : replacements) {
       if (const std::error_code error = ReplaceFile(replacement.Name, replacement.Bytes())) return error;
     }

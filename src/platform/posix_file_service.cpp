@@ -149,6 +149,24 @@ std::vector<StrayTemporary> FindStrayTemporaries(const std::string& directory, s
   return strays;
 }
 
+// The same among names of a listing of directory, without reading it again.
+std::vector<StrayTemporary> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
+                                                 const std::vector<std::string>& names, const timespec& run_start) {
+  std::vector<StrayTemporary> strays;
+  for (const std::string& name : names) {
+    for (std::size_t base = 0; base < bases.size(); ++base) {
+      if (!IsTemporaryName(name, bases[base])) continue;
+      const std::string path = (std::filesystem::path(directory) / name).string();
+      struct stat status {};
+      if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+          Before(status.st_mtim, run_start))
+        strays.push_back({base, path});
+      break;
+    }
+  }
+  return strays;
+}
+
 // Removes the strays found for the bases replaced[base] tells. Best effort: a
 // stray that cannot be removed (another user's, say) does no harm and is left.
 void RemoveStrayTemporaries(const std::vector<StrayTemporary>& strays, const std::vector<bool>& replaced) {
@@ -344,7 +362,8 @@ struct PendingFile {
 
 // The strays of the bases of files that share a directory, one sweep per
 // directory; Base is the index into files.
-std::vector<StrayTemporary> FindStrayTemporaries(const std::vector<PendingFile>& files, const timespec& run_start) {
+std::vector<StrayTemporary> FindStrayTemporaries(const std::vector<PendingFile>& files,
+                                                 const std::vector<std::string>* hidden_names, const timespec& run_start) {
   std::vector<StrayTemporary> strays;
   std::vector<bool> swept(files.size(), false);
   for (std::size_t first = 0; first < files.size(); ++first) {
@@ -357,7 +376,11 @@ std::vector<StrayTemporary> FindStrayTemporaries(const std::vector<PendingFile>&
       bases.push_back(files[at].Names.Base);
       owners.push_back(at);
     }
-    for (StrayTemporary& stray : FindStrayTemporaries(files[first].Names.Directory, bases, run_start))
+    const std::string& directory = files[first].Names.Directory;
+    // Only names with a dot in front can be temporary files.
+    for (StrayTemporary& stray : hidden_names != nullptr && directory == "."
+                                     ? FindStrayTemporaries(directory, bases, *hidden_names, run_start)
+                                     : FindStrayTemporaries(directory, bases, run_start))
       strays.push_back({owners[stray.Base], std::move(stray.Path)});
   }
   return strays;
@@ -378,7 +401,8 @@ std::error_code PosixFileService::ReplaceFile(const std::string& name, std::stri
   return error;
 }
 
-std::error_code PosixFileService::ReplaceFiles(std::span<const FileReplacement> replacements) {
+std::error_code PosixFileService::ReplaceFiles(std::span<const FileReplacement> replacements,
+                                               const std::vector<std::string>* hidden_names) {
   if (Temporaries_ != Temporaries::kUnnamedWhereSupported || replacements.size() < 2)
     return FileService::ReplaceFiles(replacements);
   // Every file is written first, its way to disk started and not waited for;
@@ -400,7 +424,7 @@ std::error_code PosixFileService::ReplaceFiles(std::span<const FileReplacement> 
     (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     pending.push_back({std::move(paths), mode, std::move(fd)});
   }
-  const std::vector<StrayTemporary> strays = FindStrayTemporaries(pending, RunStart_);
+  const std::vector<StrayTemporary> strays = FindStrayTemporaries(pending, hidden_names, RunStart_);
 
   std::vector<bool> replaced(pending.size(), false);
   for (std::size_t at = 0; at < pending.size(); ++at) {

@@ -26,8 +26,11 @@ class PosixFileService : public FileService {
   FileContents ReadWholeFile(const std::string& name) override;
   std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override;
   // Writes every file before it names the first, so their writes to disk and
-  // the sweep for stray temporaries overlap.
-  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements) override;
+  // the sweep for stray temporaries overlap. With hidden_names, strays in the
+  // current directory are looked for among those names alone: in a large
+  // directory, reading it again is what costs.
+  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements,
+                               const std::vector<std::string>* hidden_names = nullptr) override;
 
  private:
   Temporaries Temporaries_;

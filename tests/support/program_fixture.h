@@ -40,10 +40,11 @@ class HookedFileService : public PosixFileService {
     if (ReplaceError) return ReplaceError;
     return PosixFileService::ReplaceFile(name, bytes);
   }
-  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements) override {
+  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements,
+                               const std::vector<std::string>* hidden_names) override {
     if (on_replace) on_replace();
     if (ReplaceError) return ReplaceError;
-    return PosixFileService::ReplaceFiles(replacements);
+    return PosixFileService::ReplaceFiles(replacements, hidden_names);
   }
   FileContents ReadWholeFile(const std::string& name) override {
     if (ReadError) return {{}, ReadError};
