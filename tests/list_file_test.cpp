@@ -67,6 +67,21 @@ TEST(ListFileFormat, WholeFileWithTrailerLines) {
   EXPECT_EQ(FormatListFile({}, "/d", "01-02-03"), "/d\r\n01-02-03\r\n");
 }
 
+TEST(ListFileFormat, ALongListIsTheSameOnManyThreads) {
+  // Enough lines for several threads, each line its own, with a line-breaking
+  // byte to mend in some.
+  std::vector<WorksheetEntry> entries;
+  for (int i = 0; i < 50000; ++i)
+    entries.push_back(Entry("N" + std::to_string(i), "Sheet " + std::to_string(i) + (i % 9 == 0 ? "\r\n" : ""),
+                            "03-04-05", std::int64_t{i} * 977));
+  const std::string alone = FormatListFile(entries, "/dir", "07-09-24", 1);
+  const std::vector<std::string> lines = SplitOnCrLf(alone);
+  ASSERT_EQ(lines.size(), entries.size() + 2);
+  EXPECT_EQ(lines[49999], FormatEntryLine(entries[49999]));
+  EXPECT_EQ(lines[50001], "07-09-24");
+  for (const unsigned threads : {2u, 8u, 16u}) EXPECT_EQ(FormatListFile(entries, "/dir", "07-09-24", threads), alone) << threads;
+}
+
 struct SizeCase {
   std::int64_t Size;
   const char* Column;
