@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/grouped_digits.h"
+
 namespace kaldrex::bench {
 
 namespace {
@@ -12,17 +14,6 @@ std::string Printf(const char* format, auto... values) {
   char text[512];
   std::snprintf(text, sizeof text, format, values...);
   return text;
-}
-
-// 100000 as "100,000".
-std::string Grouped(std::size_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t at = 0; at < digits.size(); ++at) {
-    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
-    grouped += digits[at];
-  }
-  return grouped;
 }
 
 std::string Mebibytes(long kib) { return Printf("%.1f MiB", static_cast<double>(kib) / 1024.0); }
@@ -42,7 +33,7 @@ std::string KindText(const UpdateFigures& figures) {
 }
 
 std::string UpdateRow(const UpdateFigures& figures, long baseline_rss_kib) {
-  return Row({KindText(figures), Grouped(figures.Worksheets), std::to_string(figures.Threads),
+  return Row({KindText(figures), GroupedDigits(figures.Worksheets), std::to_string(figures.Threads),
               Printf("%.1f", figures.Program.MedianMs), Printf("%.1f", figures.ProgramOneThread.MedianMs),
               Printf("%.1f", figures.SingleFloor.MedianMs), Printf("%.1f", figures.ParallelFloor.MedianMs),
               Printf("%.2f", Ratio(figures.Program.MedianMs, figures.SingleFloor.MedianMs)),
@@ -54,7 +45,7 @@ std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // Every aim that applies to figures, one line each.
 std::string AimLines(const UpdateFigures& figures, unsigned cpus) {
-  const std::string what = KindText(figures) + ", " + Grouped(figures.Worksheets) + ": ";
+  const std::string what = KindText(figures) + ", " + GroupedDigits(figures.Worksheets) + ": ";
   const double to_single = Ratio(figures.Program.MedianMs, figures.SingleFloor.MedianMs);
   const double to_parallel = Ratio(figures.Program.MedianMs, figures.ParallelFloor.MedianMs);
   const long list_kib = static_cast<long>(figures.ListFileBytes / 1024);
@@ -93,7 +84,7 @@ std::string GrowthNote(const std::vector<UpdateFigures>& updates, UpdateKind kin
   const bool flat = large_per_entry <= small_per_entry * kMemoryGrowthSlack;
   return Printf("- memory, %s update: %.0f B/entry at %s, %.0f B/entry at %s: %s\n",
                 kind == UpdateKind::kComplete ? "complete" : "incremental", small_per_entry,
-                Grouped(smallest.Worksheets).c_str(), large_per_entry, Grouped(largest.Worksheets).c_str(),
+                GroupedDigits(smallest.Worksheets).c_str(), large_per_entry, GroupedDigits(largest.Worksheets).c_str(),
                 flat ? "flat (met)" : "grows faster than the catalogue (MISSED)");
 }
 
@@ -120,7 +111,7 @@ std::string FormatReport(const BenchReport& report) {
   for (const UpdateFigures& figures : updates) text += UpdateRow(figures, report.BaselineRssKib);
   if (report.FirstPage) {
     const FirstPageFigures& page = *report.FirstPage;
-    text += Row({"browse: load + first page", Grouped(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs), "",
+    text += Row({"browse: load + first page", GroupedDigits(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs), "",
                  "", "", "", "", "", ""});
   }
   text += "\n";

@@ -4,22 +4,12 @@
 #include <cmath>
 #include <ostream>
 
+#include "platform/grouped_digits.h"
 #include "platform/printable_name.h"
 
 namespace kaldrex {
 
 namespace {
-
-// 100000 as "100,000".
-std::string Grouped(std::size_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t at = 0; at < digits.size(); ++at) {
-    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
-    grouped += digits[at];
-  }
-  return grouped;
-}
 
 // Seconds as M:SS, or H:MM:SS from an hour on.
 std::string Duration(std::size_t seconds) {
@@ -32,10 +22,10 @@ std::string Duration(std::size_t seconds) {
 }  // namespace
 
 std::string ProgressText(std::size_t done, std::size_t total, double reads_per_second) {
-  std::string text = "Reading worksheets: " + Grouped(done) + " of " + Grouped(total);
+  std::string text = "Reading worksheets: " + GroupedDigits(done) + " of " + GroupedDigits(total);
   if (reads_per_second > 0) {
     const double left = static_cast<double>(total > done ? total - done : 0) / reads_per_second;
-    text += ", " + Grouped(static_cast<std::size_t>(std::llround(reads_per_second))) + " a second, " +
+    text += ", " + GroupedDigits(static_cast<std::size_t>(std::llround(reads_per_second))) + " a second, " +
             Duration(static_cast<std::size_t>(std::ceil(left))) + " left";
   }
   return text;
