@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/grouped_digits.h"
+#include "text/grouped_digits.h"
 
 namespace kaldrex::bench {
 

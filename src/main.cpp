@@ -19,16 +19,16 @@
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "platform/file_printer.h"
+#include "platform/locale_utf8.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
-#include "platform/printable_name.h"
 #include "platform/runtime_error.h"
 #include "platform/spooler_printer.h"
 #include "platform/system_date_service.h"
 #include "platform/thread_count.h"
-#include "platform/terminal/terminal_backend.h"
-#include "platform/screen_safe_text.h"
 #include "platform/write_all.h"
+#include "terminal/terminal_backend.h"
+#include "text/printable_name.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
-#include "platform/utf8_cp437.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex {
 namespace {

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "catalogue/description_extraction.h"
 #include "platform/posix_file_service.h"
 #include "platform/runtime_error.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
-#include "catalogue/description_extraction.h"
+#include "text/printable_name.h"
 #include "worksheet/dos_error_codes.h"
-#include "platform/printable_name.h"
 
 namespace kaldrex {
 namespace {

@@ -6,9 +6,9 @@
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
-#include "platform/printable_name.h"
-#include "platform/screen_safe_text.h"
 #include "platform/write_all.h"
+#include "text/printable_name.h"
+#include "text/screen_safe_text.h"
 
 namespace kaldrex {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <ostream>
 
-#include "platform/grouped_digits.h"
-#include "platform/printable_name.h"
+#include "text/grouped_digits.h"
+#include "text/printable_name.h"
 
 namespace kaldrex {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/ascii.h"
 #include "screen/popup_colours.h"
+#include "text/ascii.h"
 
 namespace kaldrex {
 

@@ -9,7 +9,7 @@
 #include "catalogue/list_file.h"
 #include "catalogue/maintenance.h"
 #include "catalogue/name_map.h"
-#include "platform/utf8_cp437.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex {
 

@@ -6,9 +6,9 @@
 #include "browser/catalogue_report.h"
 #include "browser/status_bar.h"
 #include "browser/version_window.h"
-#include "platform/ascii.h"
 #include "platform/console_backend.h"
 #include "screen/popup_colours.h"
+#include "text/ascii.h"
 
 namespace kaldrex {
 

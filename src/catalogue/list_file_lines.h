@@ -6,7 +6,7 @@
 //
 // The file is CP437, one byte a character. A line that is valid UTF-8 and
 // holds characters beyond ASCII is taken for a line edited in a UTF-8 editor:
-// it is read as UTF-8 and converted to CP437 (see platform/utf8_cp437.h)
+// it is read as UTF-8 and converted to CP437 (see text/utf8_cp437.h)
 // before its characters are counted, so its columns are where the editor
 // showed them. A CP437 line whose bytes happen to form valid UTF-8 (rare:
 // it takes a box-drawing or Greek character straight before an accented
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf8_cp437.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex {
 

@@ -1,7 +1,7 @@
 #include "catalogue/name_pattern.h"
 
 #include "catalogue/name_parts.h"
-#include "platform/ascii.h"
+#include "text/ascii.h"
 
 namespace kaldrex {
 namespace {

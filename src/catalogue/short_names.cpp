@@ -6,8 +6,8 @@
 
 #include "catalogue/name_parts.h"
 #include "catalogue/name_positions.h"
-#include "platform/ascii.h"
-#include "platform/utf8_cp437.h"
+#include "text/ascii.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex {
 namespace {

@@ -7,9 +7,10 @@
 #include <cerrno>
 
 #include "platform/file_service.h"
-#include "platform/printable_name.h"
-#include "platform/screen_safe_text.h"
+#include "platform/locale_utf8.h"
 #include "platform/write_all.h"
+#include "text/printable_name.h"
+#include "text/screen_safe_text.h"
 
 namespace kaldrex {
 

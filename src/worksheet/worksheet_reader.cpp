@@ -1,7 +1,7 @@
 #include "worksheet/worksheet_reader.h"
 
-#include "platform/printable_name.h"
 #include "platform/runtime_error.h"
+#include "text/printable_name.h"
 #include "worksheet/dos_error_codes.h"
 #include "worksheet/worksheet_walk.h"
 

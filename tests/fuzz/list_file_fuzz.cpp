@@ -25,7 +25,7 @@
 #include "catalogue/list_file_lines.h"
 #include "catalogue/maintenance.h"
 #include "fuzz_check.h"
-#include "platform/utf8_cp437.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex::fuzz {
 namespace {

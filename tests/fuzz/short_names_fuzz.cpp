@@ -25,7 +25,7 @@
 #include "catalogue/short_names.h"
 #include "catalogue/worksheet_entry.h"
 #include "fuzz_check.h"
-#include "platform/utf8_cp437.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex::fuzz {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/cp437.h"
-#include "platform/utf8_cp437.h"
+#include "text/cp437.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex::fuzz {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/terminal/cell_look.h"
+#include "terminal/cell_look.h"
 
 namespace kaldrex {
 namespace {

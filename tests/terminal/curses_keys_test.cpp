@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <curses.h>
 
-#include "platform/terminal/curses_keys.h"
+#include "terminal/curses_keys.h"
 
 namespace kaldrex {
 namespace {

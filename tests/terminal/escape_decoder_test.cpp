@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/escape_decoder.h"
+#include "terminal/escape_decoder.h"
 
 namespace kaldrex {
 namespace {

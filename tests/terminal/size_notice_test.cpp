@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/terminal/size_notice.h"
+#include "terminal/size_notice.h"
 
 namespace kaldrex {
 namespace {

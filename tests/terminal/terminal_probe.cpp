@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/runtime_error.h"
-#include "platform/terminal/terminal_backend.h"
 #include "screen/screen.h"
+#include "terminal/terminal_backend.h"
 
 namespace {
 

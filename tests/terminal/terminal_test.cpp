@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "tmux_session.h"
 
 namespace kaldrex::testing {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/terminal/terminfo_strings.h"
+#include "terminal/terminfo_strings.h"
 
 namespace kaldrex {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/utf8_cp437.h"
+#include "text/utf8_cp437.h"
 
 #include <cstdint>
 #include <limits>

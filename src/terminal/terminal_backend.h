@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "platform/console_backend.h"
-#include "platform/terminal/escape_decoder.h"
+#include "terminal/escape_decoder.h"
 
 namespace kaldrex {
 

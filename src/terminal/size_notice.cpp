@@ -1,4 +1,4 @@
-#include "platform/terminal/size_notice.h"
+#include "terminal/size_notice.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,8 +1,8 @@
-#include "platform/terminal/curses_keys.h"
+#include "terminal/curses_keys.h"
 
 #include <curses.h>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace kaldrex {
 

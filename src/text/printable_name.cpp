@@ -1,9 +1,9 @@
-#include "platform/printable_name.h"
+#include "text/printable_name.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/utf8_cp437.h"
+#include "text/utf8_cp437.h"
 
 namespace kaldrex {
 

@@ -8,10 +8,6 @@
 
 namespace kaldrex {
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. Sets the
-// program's character-type locale from the environment.
-bool LocaleIsUtf8();
-
 // CP437 text with CR LF line ends (a printed report) for a terminal: each
 // code as its glyph in UTF-8 (utf8) or as its ASCII stand-in, each CR LF as a
 // line feed. Nothing else becomes a control character.

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminfo_strings.h"
+#include "terminal/terminfo_strings.h"
 
 #include <curses.h>
 #include <term.h>

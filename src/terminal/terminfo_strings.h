@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/escape_decoder.h"
+#include "terminal/escape_decoder.h"
 
 namespace kaldrex {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/cell_look.h"
+#include "terminal/cell_look.h"
 
 namespace kaldrex {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/curses_keys.h"
+#include "terminal/curses_keys.h"
 
 namespace kaldrex {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -17,13 +17,13 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/cp437.h"
 #include "platform/runtime_error.h"
-#include "platform/terminal/cell_look.h"
-#include "platform/terminal/curses_keys.h"
-#include "platform/terminal/size_notice.h"
-#include "platform/terminal/terminal_signals.h"
-#include "platform/terminal/terminfo_strings.h"
+#include "terminal/cell_look.h"
+#include "terminal/curses_keys.h"
+#include "terminal/size_notice.h"
+#include "terminal/terminal_signals.h"
+#include "terminal/terminfo_strings.h"
+#include "text/cp437.h"
 
 namespace kaldrex {
 

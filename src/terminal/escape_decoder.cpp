@@ -1,4 +1,4 @@
-#include "platform/terminal/escape_decoder.h"
+#include "terminal/escape_decoder.h"
 
 #include <curses.h>
 

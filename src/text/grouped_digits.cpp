@@ -1,4 +1,4 @@
-#include "platform/grouped_digits.h"
+#include "text/grouped_digits.h"
 
 namespace kaldrex {
 

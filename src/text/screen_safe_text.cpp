@@ -1,21 +1,10 @@
-#include "platform/screen_safe_text.h"
+#include "text/screen_safe_text.h"
 
-#include <langinfo.h>
-#include <strings.h>
-
-#include <clocale>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace kaldrex {
-
-bool LocaleIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr) return false;
-  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-}
 
 std::string ScreenSafeText(std::string_view cp437, bool utf8) {
   std::string out;
