@@ -18,6 +18,7 @@
 #include "app/batch_mode.h"
 #include "app/command_line.h"
 #include "app/program_run.h"
+#include "platform/exit_status.h"
 #include "platform/file_printer.h"
 #include "platform/locale_utf8.h"
 #include "platform/posix_directory_service.h"
@@ -33,8 +34,6 @@
 namespace {
 
 using namespace kaldrex;
-
-constexpr int kExitInternal = 70;
 
 int Complain(std::string_view message, int status) {
   std::cerr << "kaldrex: " << message << "\n";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/exit_status.h"
 #include "platform/runtime_error.h"
 #include "support/headless_screen.h"
 

@@ -6,6 +6,7 @@
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
+#include "platform/exit_status.h"
 #include "platform/write_all.h"
 #include "text/printable_name.h"
 #include "text/screen_safe_text.h"

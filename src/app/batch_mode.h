@@ -11,10 +11,6 @@
 
 namespace kaldrex {
 
-// Exit statuses of the batch modes and the command line.
-inline constexpr int kExitTrouble = 1;  // the asked-for work could not be done
-inline constexpr int kExitUsage = 2;    // a bad command line, or a directory that cannot be read
-
 // One update of the current directory's catalogue, the same steps and the
 // same list file as the full-screen update. Exit status: 0 with a summary on
 // out; 1 with the reason on err when there are no worksheets (the list file is

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include "platform/exit_status.h"
 #include "platform/runtime_error.h"
 
 namespace kaldrex {

@@ -51,6 +51,4 @@ struct ProgramExit {
   int Status = 0;
 };
 
-inline constexpr int kExitStatusBreak = 130;  // Ctrl-C, as a shell reports SIGINT
-
 }  // namespace kaldrex

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/exit_status.h"
 #include "platform/runtime_error.h"
 #include "terminal/cell_look.h"
 #include "terminal/curses_keys.h"
@@ -29,7 +30,6 @@ namespace kaldrex {
 
 namespace {
 
-constexpr int kExitStatusHangup = 128 + SIGHUP;
 // Long enough for the bytes of one key's sequence to arrive, short enough
 // that ESC does not feel slow on a local terminal. ESCDELAY overrides it.
 constexpr int kEscapeDelayMs = 25;
