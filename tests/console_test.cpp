@@ -3,6 +3,7 @@
 #include "platform/exit_status.h"
 #include "platform/runtime_error.h"
 #include "support/headless_screen.h"
+#include "worksheet/worksheet_reader.h"
 
 namespace kaldrex {
 namespace {

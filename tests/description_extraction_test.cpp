@@ -10,6 +10,7 @@
 #include "support/worksheet_writer.h"
 #include "worksheet/byte_reader.h"
 #include "catalogue/description_extraction.h"
+#include "worksheet/worksheet_reader.h"
 #include "worksheet/worksheet_walk.h"
 
 namespace kaldrex {

@@ -23,6 +23,7 @@
 #include "platform/runtime_error.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
+#include "worksheet/worksheet_reader.h"
 
 namespace kaldrex {
 namespace {

@@ -3,10 +3,14 @@
 // the way out with the farewell line.
 
 #include "app/run_state.h"
+#include "platform/runtime_error.h"
 #include "platform/services.h"
 #include "screen/screen.h"
 
 namespace kaldrex {
+
+// Subsystem 1, the run: memory for the catalogue or a listing could not be had.
+inline constexpr FailureSite kSiteRunAllocation{0x0001, 0x0001};
 
 inline constexpr std::string_view kFarewellLine = "Thanks For Using KALDREX  **  The Kaldrex Team  Ely, MN";
 

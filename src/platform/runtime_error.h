@@ -4,7 +4,11 @@
 // "Runtime error CCC at SSSS:OOOO." is written and the code becomes the exit status.
 //
 // The place SSSS:OOOO names the failure site: SSSS is the subsystem, OOOO the
-// site within it (see the kSite constants below).
+// site within it. Each subsystem names its sites beside the code that raises
+// them; a new one takes a number not used yet:
+//   1  the run             app/program_run.h
+//   2  the worksheet reader  worksheet/worksheet_reader.h
+//   4  the window stack    screen/window_stack.h
 
 #include <cstdint>
 #include <string>
@@ -18,14 +22,6 @@ struct FailureSite {
   std::uint16_t Segment = 0;
   std::uint16_t Offset = 0;
 };
-
-// Subsystem 1, the run: memory for the catalogue or a listing could not be had.
-inline constexpr FailureSite kSiteRunAllocation{0x0001, 0x0001};
-// Subsystem 2, the worksheet reader: opening a worksheet, reading past its end.
-inline constexpr FailureSite kSiteWorksheetOpen{0x0002, 0x0001};
-inline constexpr FailureSite kSiteWorksheetRead{0x0002, 0x0002};
-// Subsystem 4, the window stack: a saved screen area could not be allocated.
-inline constexpr FailureSite kSiteSavedAreaAllocation{0x0004, 0x0001};
 
 inline constexpr int kErrorReadPastEnd = 100;
 inline constexpr int kErrorHeapOverflow = 203;

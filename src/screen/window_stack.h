@@ -15,10 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime_error.h"
 #include "screen/frame_styles.h"
 #include "screen/video.h"
 
 namespace kaldrex {
+
+// Subsystem 4, the window stack: a saved screen area could not be allocated.
+inline constexpr FailureSite kSiteSavedAreaAllocation{0x0004, 0x0001};
 
 struct WindowRecord {
   std::uint8_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // 0-based, inclusive

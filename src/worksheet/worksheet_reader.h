@@ -15,9 +15,14 @@
 #include <string>
 
 #include "platform/file_service.h"
+#include "platform/runtime_error.h"
 #include "worksheet/byte_reader.h"
 
 namespace kaldrex {
+
+// Subsystem 2, the worksheet reader: opening a worksheet, reading past its end.
+inline constexpr FailureSite kSiteWorksheetOpen{0x0002, 0x0001};
+inline constexpr FailureSite kSiteWorksheetRead{0x0002, 0x0002};
 
 class WorksheetReader {
  public:

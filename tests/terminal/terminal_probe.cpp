@@ -17,6 +17,7 @@
 #include "platform/runtime_error.h"
 #include "screen/screen.h"
 #include "terminal/terminal_backend.h"
+#include "worksheet/worksheet_reader.h"
 
 namespace {
 
