@@ -46,11 +46,13 @@ bool ListIsThere(const RunState& state) { return state.ListError != std::errc::n
 
 void AskForFirstList(Screen& screen, Services& services, RunState& state) {
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
-  state.NextCommand = AskCreateList(screen, state.CatalogueDir);
-  if (state.NextCommand == Command::kCreateList) {
-    state.UpdateModeChosen = true;
-    state.Mode = UpdateMode::kComplete;
+  if (AskCreateList(screen, state.CatalogueDir) == FirstListAnswer::kQuit) {
+    state.NextCommand = Command::kQuit;
+    return;
   }
+  state.NextCommand = Command::kUpdate;
+  state.UpdateModeChosen = true;
+  state.Mode = UpdateMode::kComplete;
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ int RunProgram(Screen& screen, Services& services, RunState& state) {
   }
 
   while (!state.QuitRequested) {
-    if (state.NextCommand == Command::kUpdate || state.NextCommand == Command::kCreateList) {
+    if (state.NextCommand == Command::kUpdate) {
       RunUpdateCycle(screen, services, state);
     } else {
       state.QuitRequested = true;  // ESC; no other command is left here

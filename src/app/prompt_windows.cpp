@@ -66,7 +66,7 @@ void OpenUpdatingNotice(Screen& screen) {
 
 void CloseUpdatingNotice(Screen& screen) { screen.Windows.CloseWindow(); }
 
-Command AskCreateList(Screen& screen, std::string_view catalogue_dir) {
+FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {
   OpenPrompt(screen, 15, 7, 65, 17, " KALDREX ");
   WriteAt(screen.Console, 3, 2, catalogue_dir);
   WriteRule(screen.Console, 3, 3, 45);
@@ -76,7 +76,7 @@ Command AskCreateList(Screen& screen, std::string_view catalogue_dir) {
     const int key = ReadPromptKey(screen.Console);
     if (key == 'C' || key == kEscape) {
       screen.Windows.CloseWindow();
-      return key == 'C' ? Command::kCreateList : Command::kQuit;
+      return key == 'C' ? FirstListAnswer::kCreate : FirstListAnswer::kQuit;
     }
   }
 }

@@ -17,8 +17,14 @@ UpdateMode AskUpdateType(Screen& screen);
 // Blanks the current window, then opens the notice and leaves it open.
 void OpenUpdatingNotice(Screen& screen);
 void CloseUpdatingNotice(Screen& screen);
-// Shows catalogue_dir; C gives kCreateList, ESC kQuit.
-Command AskCreateList(Screen& screen, std::string_view catalogue_dir);
+// The answer to "Worksheet List Not Found": C or ESC.
+enum class FirstListAnswer {
+  kCreate,  // a complete update, without asking for its type
+  kQuit,
+};
+
+// Shows catalogue_dir; no other way out.
+FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir);
 // Shows catalogue_dir and returns on ESC.
 void ReportNoWorksheets(Screen& screen, std::string_view catalogue_dir);
 

@@ -23,9 +23,8 @@ namespace kaldrex {
 // What the run is to do next.
 enum class Command {
   kNone,
-  kQuit,        // ESC
-  kCreateList,  // C in the list-not-found prompt: an update whose type is fixed already
-  kUpdate,      // U: an update that asks for its type
+  kQuit,    // ESC
+  kUpdate,  // U: an update, of the type the run has chosen or asks for
 };
 
 struct BrowseResult {
