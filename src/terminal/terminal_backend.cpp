@@ -1,10 +1,8 @@
 #include "terminal/terminal_backend.h"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <thread>
 
 #include "platform/exit_status.h"
+#include "platform/locale_utf8.h"
 #include "platform/runtime_error.h"
 #include "terminal/cell_look.h"
 #include "terminal/curses_keys.h"
@@ -33,12 +32,6 @@ namespace {
 // Long enough for the bytes of one key's sequence to arrive, short enough
 // that ESC does not feel slow on a local terminal. ESCDELAY overrides it.
 constexpr int kEscapeDelayMs = 25;
-
-bool LocaleIsUtf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr) return false;
-  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-}
 
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
