@@ -51,6 +51,60 @@ TEST(WorkSharing, AnEscapedExceptionIsRethrownAfterEveryWorkerEnded) {
   EXPECT_EQ(ended.load(), 4);
 }
 
+TEST(WorkSharing, HandedBackItemsComeFirstAndTheLastWorkerCannotLeave) {
+  HandBackWorkIndex index(100, 10, 3);
+  index.SetWorkers(2);  // one never started
+  const WorkIndex::Batch first = index.Claim();
+  ASSERT_EQ(first.Begin, 0u);
+  EXPECT_EQ(index.Claim().Begin, 10u);
+  EXPECT_TRUE(index.HandBackAndLeave({first.Begin + 4, first.End}));
+  index.Stop();
+  const WorkIndex::Batch again = index.Claim();
+  EXPECT_EQ(again.Begin, 4u);
+  EXPECT_EQ(again.End, 10u);
+  EXPECT_TRUE(index.Claim().Empty()) << "a fresh batch after Stop";
+  EXPECT_FALSE(index.HandBackAndLeave({5, 10})) << "the last worker left";
+  EXPECT_TRUE(index.Leave());
+}
+
+TEST(WorkSharing, EveryItemIsDoneOnceWhenWorkersGiveUpPartWay) {
+  constexpr std::size_t kItems = 5'003;
+  constexpr unsigned kWorkers = 8;
+  std::vector<std::atomic<int>> done(kItems);
+  std::atomic<int> left{0}, refused{0};
+  unsigned running = 0;
+  HandBackWorkIndex index(kItems, 3, kWorkers);
+  RunWorkers(
+      kWorkers,
+      [&](unsigned) {
+        bool gave_up = false;  // each worker tries once, after the first item of a batch
+        for (;;) {
+          const WorkIndex::Batch batch = index.Claim();
+          if (batch.Empty()) {
+            if (index.Leave()) return;
+            continue;
+          }
+          done[batch.Begin].fetch_add(1);
+          if (!gave_up) {
+            gave_up = true;
+            if (index.HandBackAndLeave({batch.Begin + 1, batch.End})) {
+              left.fetch_add(1);
+              return;
+            }
+            refused.fetch_add(1);
+          }
+          for (std::size_t at = batch.Begin + 1; at < batch.End; ++at) done[at].fetch_add(1);
+        }
+      },
+      [&](unsigned started) {
+        running = started;
+        index.SetWorkers(started);
+      });
+  for (std::size_t at = 0; at < kItems; ++at) ASSERT_EQ(done[at].load(), 1) << "item " << at;
+  EXPECT_EQ(refused.load(), 1);
+  EXPECT_EQ(left.load(), static_cast<int>(running) - 1);
+}
+
 TEST(ThreadCount, SettingOrOnlineCpus) {
   struct Case {
     const char* setting;
@@ -65,6 +119,36 @@ TEST(ThreadCount, SettingOrOnlineCpus) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ThreadCount(c.setting, c.cpus), c.threads) << (c.setting ? c.setting : "unset") << ", " << c.cpus;
+}
+
+TEST(ThreadCount, CappedByTheDescriptorsAndAddressSpaceLeft) {
+  constexpr std::uint64_t kNone = ResourceRoom::kUnlimited;
+  constexpr std::uint64_t kRoomFor3More = kAddressSpaceMargin + 3 * kWorkerAddressSpace;
+  struct Case {
+    unsigned threads;
+    std::uint64_t descriptors;
+    std::uint64_t address_space;
+    unsigned capped;
+  };
+  const Case cases[] = {
+      {16, kNone, kNone, 16},
+      {16, 13, kNone, 13 - kOwnFilesMargin},  // ulimit -n 16 with the three standard streams open
+      {4, 13, kNone, 4},
+      {16, kOwnFilesMargin + 1, kNone, 1},
+      {16, kOwnFilesMargin, kNone, 1},
+      {16, 0, kNone, 1},
+      {16, kNone, kRoomFor3More, 4},
+      {16, kNone, kRoomFor3More - 1, 3},
+      {2, kNone, kRoomFor3More, 2},
+      {16, kNone, kAddressSpaceMargin, 1},
+      {16, kNone, 40 << 20, 1},
+      {16, kNone, 0, 1},
+      {16, kOwnFilesMargin + 2, kRoomFor3More, 2},
+      {16, kOwnFilesMargin + 9, kRoomFor3More, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CapThreadsByRoom(c.threads, {c.descriptors, c.address_space}), c.capped)
+        << c.threads << " threads, " << c.descriptors << " descriptors, " << c.address_space << " bytes";
 }
 
 }  // namespace
