@@ -92,9 +92,11 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   // its own outcome; the table is read by all, changed in no other way.
   //
   // A thread short of descriptors or memory hands its worksheet back and
-  // ends, and another one reads it with one reader fewer open. The last
-  // thread in tries once more, alone now as when reading them in turn, and
-  // takes what that gives for the worksheet's own outcome. A thread that
+  // ends, and another one reads it with one reader fewer open; the calling
+  // thread, which tells the progress, has another thread end in its place
+  // and tries again. The last thread in tries once more, alone now as when
+  // reading them in turn, and takes what that gives for the worksheet's own
+  // outcome. A thread that
   // meets a failure stops the fresh claims: every worksheet before it has
   // been claimed, and what is claimed is read or handed back. It reads on
   // what is handed back below its failure, so the lowest failure of all is
@@ -114,11 +116,14 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
       }
       for (std::size_t k = batch.Begin; k < batch.End; ++k) {
         if (outcome.FailedAt && pending[k] > *outcome.FailedAt) break;  // nothing after it can come first
+        if (worker != 0 && index.LeaveIfAsked({k, batch.End})) return;
         WorksheetEntry& entry = table[pending[k]];
         std::exception_ptr failure;
         ReadStep step = ReadOne(reader, entry, failure);
-        if (step == ReadStep::kShortOfResources) {
-          if (index.HandBackAndLeave({k, batch.End})) return;
+        for (bool last_try = false; step == ReadStep::kShortOfResources && !last_try;) {
+          const HandBackWorkIndex::Shortfall shortfall = index.MakeRoom(worker, {k, batch.End});
+          if (shortfall == HandBackWorkIndex::Shortfall::kLeft) return;
+          last_try = shortfall == HandBackWorkIndex::Shortfall::kAlone;
           step = ReadOne(reader, entry, failure);
         }
         if (step != ReadStep::kRead) {

@@ -50,15 +50,16 @@ WorkIndex::Batch StreamedWorkIndex::Claim() {
 }
 
 HandBackWorkIndex::HandBackWorkIndex(std::size_t count, std::size_t batch_size, unsigned workers)
-    : Fresh_(count, batch_size), Workers_(workers), Expected_(workers) {
+    : Fresh_(count, batch_size), Expected_(workers), Workers_(workers) {
   HandedBack_.reserve(workers);
 }
 
 void HandBackWorkIndex::SetWorkers(unsigned running) {
   const std::lock_guard lock(Mutex_);
   // Some may have left already: only those that never started are taken off.
-  if (running < Expected_) Workers_ -= Expected_ - running;
+  if (running < Expected_) Workers_.fetch_sub(Expected_ - running);
   Expected_ = running;
+  Workers_.notify_all();
 }
 
 WorkIndex::Batch HandBackWorkIndex::Claim() {
@@ -77,20 +78,45 @@ WorkIndex::Batch HandBackWorkIndex::Claim() {
   return Fresh_.Claim();
 }
 
-bool HandBackWorkIndex::HandBackAndLeave(WorkIndex::Batch rest) {
-  const std::lock_guard lock(Mutex_);
-  if (Workers_ <= 1) return false;
+void HandBackWorkIndex::HandBackAndLeave(WorkIndex::Batch rest) {
   // Within the room reserved: each worker hands back once, as it leaves.
   if (!rest.Empty()) HandedBack_.push_back(rest);
   HandedBackCount_.store(HandedBack_.size(), std::memory_order_relaxed);
-  --Workers_;
+  Workers_.fetch_sub(1);
+  Workers_.notify_all();
+}
+
+HandBackWorkIndex::Shortfall HandBackWorkIndex::MakeRoom(unsigned worker, WorkIndex::Batch rest) {
+  std::unique_lock lock(Mutex_);
+  const unsigned in = Workers_.load();
+  if (in <= 1) return Shortfall::kAlone;
+  if (worker != 0) {
+    HandBackAndLeave(rest);
+    return Shortfall::kLeft;
+  }
+  // Every other worker leaves in the end, asked or not: the wait is finite.
+  LeaveAsked_.store(true, std::memory_order_relaxed);
+  lock.unlock();
+  for (unsigned now = in; now >= in; now = Workers_.load()) Workers_.wait(now);
+  lock.lock();
+  LeaveAsked_.store(false, std::memory_order_relaxed);  // whoever left, the ask is met
+  return Shortfall::kFewerNow;
+}
+
+bool HandBackWorkIndex::LeaveIfAsked(WorkIndex::Batch rest) {
+  if (!LeaveAsked_.load(std::memory_order_relaxed)) return false;
+  const std::lock_guard lock(Mutex_);
+  if (!LeaveAsked_.load(std::memory_order_relaxed) || Workers_.load() <= 1) return false;
+  LeaveAsked_.store(false, std::memory_order_relaxed);
+  HandBackAndLeave(rest);
   return true;
 }
 
 bool HandBackWorkIndex::Leave() {
   const std::lock_guard lock(Mutex_);
   if (!HandedBack_.empty()) return false;
-  --Workers_;
+  Workers_.fetch_sub(1);
+  Workers_.notify_all();
   return true;
 }
 

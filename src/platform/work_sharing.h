@@ -67,16 +67,19 @@ class StreamedWorkIndex {
   std::atomic<std::size_t> Next_{0};
 };
 
-// A WorkIndex whose workers may give up part way. A worker that cannot go on
-// for want of what the others hold (a file descriptor, memory) hands the rest
-// of its batch back and leaves; the workers still in claim those items again
-// before any fresh ones, and with each one gone there is more to be had. The
-// last worker cannot leave: what stops it then is a real failure of the item
-// at hand. Leaving takes a lock, once per worker; claiming fresh batches does
-// not.
+// A WorkIndex whose workers may give up part way. A worker that finds no
+// room for an item (no file descriptor or memory to be had, which the other
+// workers hold) hands the rest of its batch back and leaves; the workers
+// still in claim those items again before any fresh ones, and with each one
+// gone there is more to be had. Worker 0, the calling thread's, stays: it
+// asks another worker to leave in its place and tries again once one has.
+// The last worker in cannot leave: it tries once more, and what that gives
+// is the item's outcome. Leaving takes a lock, once per worker; claiming
+// fresh batches does not.
 //
 // A worker claims until Claim gives an empty batch, then calls Leave, and
 // claims again when Leave refuses (a batch was handed back meanwhile).
+// Workers other than 0 call LeaveIfAsked before each item.
 class HandBackWorkIndex {
  public:
   // Items 0 .. count - 1, batch_size at a time, among up to workers workers,
@@ -84,7 +87,7 @@ class HandBackWorkIndex {
   HandBackWorkIndex(std::size_t count, std::size_t batch_size, unsigned workers);
 
   // How many of the workers run after all (see RunWorkers' started), told
-  // before the calling thread's worker begins.
+  // before worker 0 begins.
   void SetWorkers(unsigned running);
 
   // The lowest batch handed back if any, else the next fresh one (fresh ones
@@ -94,24 +97,37 @@ class HandBackWorkIndex {
   // No fresh batch is handed out after this; those handed back still are.
   void Stop() { Fresh_.Stop(); }
 
-  // Gives back rest, the items of a claimed batch the caller has not done,
-  // and leaves. False when the caller is the last worker in: it keeps rest
-  // and has to see to it itself.
-  bool HandBackAndLeave(WorkIndex::Batch rest);
+  enum class Shortfall {
+    kLeft,      // rest was handed back: the caller ends
+    kFewerNow,  // worker 0: one worker fewer is in now; it tries again
+    kAlone,     // the last worker in: it tries once more, and that decides
+  };
+  // For worker, which found no room for the first item of rest, the items of
+  // its batch not done yet. Worker 0 waits here until another one has left.
+  Shortfall MakeRoom(unsigned worker, WorkIndex::Batch rest);
+
+  // True when worker 0 asked for a worker to leave and the caller is the one:
+  // rest, the items of its batch not done yet, has been handed back, and the
+  // caller ends.
+  bool LeaveIfAsked(WorkIndex::Batch rest);
 
   // Leaves once Claim gave an empty batch. False when a batch was handed back
   // since, which the caller has to claim first.
   bool Leave();
 
  private:
+  // Hands rest back and takes the caller off; under Mutex_.
+  void HandBackAndLeave(WorkIndex::Batch rest);
+
   WorkIndex Fresh_;
   std::mutex Mutex_;
   std::vector<WorkIndex::Batch> HandedBack_;  // room for one per worker: handing back never allocates
-  unsigned Workers_;                          // still in; guarded by Mutex_
-  unsigned Expected_;                         // as made; guarded by Mutex_
-  // HandedBack_ is empty when this is 0: spares Claim the lock when nothing
-  // was handed back. The lock decides; this only says where to look.
+  unsigned Expected_;                         // as made, then as running; guarded by Mutex_
+  // Changed under Mutex_ only; atomic so that worker 0 can wait for it to drop.
+  std::atomic<unsigned> Workers_;
+  // The lock decides; these only spare the lock when there is nothing to see.
   std::atomic<std::size_t> HandedBackCount_{0};
+  std::atomic<bool> LeaveAsked_{false};
 };
 
 // The stack each worker thread of RunWorkers gets: room for what workers run
