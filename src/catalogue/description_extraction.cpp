@@ -96,11 +96,10 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   // thread, which tells the progress, has another thread end in its place
   // and tries again. The last thread in tries once more, alone now as when
   // reading them in turn, and takes what that gives for the worksheet's own
-  // outcome. A thread that
-  // meets a failure stops the fresh claims: every worksheet before it has
-  // been claimed, and what is claimed is read or handed back. It reads on
-  // what is handed back below its failure, so the lowest failure of all is
-  // found wherever a thread gave up.
+  // outcome. A thread that meets a failure stops the fresh claims: every
+  // worksheet before it has been claimed, and what is claimed is read or
+  // handed back. It reads on what is handed back below its failure, so the
+  // lowest failure of all is found wherever a thread gave up.
   HandBackWorkIndex index(pending.size(), kClaimedAtOnce, threads);
   std::vector<ThreadOutcome> outcomes(threads);
   std::atomic<std::size_t> done{0};

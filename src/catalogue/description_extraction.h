@@ -39,9 +39,9 @@ struct ExtractionOptions {
 // once every reader has stopped. With one thread at most one worksheet is open
 // at any time; with more, at most one per thread. A thread that cannot open a
 // worksheet for want of descriptors or memory (run-time error 4 or 8), or runs
-// out of memory reading it, leaves it to the threads still reading and ends;
-// only when it is the last one is that the worksheet's failure, as it is with
-// one thread.
+// out of memory reading it, leaves it to the threads still reading and ends
+// (the calling thread has another one end in its place); only for the last
+// thread left is that the worksheet's failure, as it is with one thread.
 std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table,
                                 const ExtractionOptions& options = {});
 

@@ -26,9 +26,10 @@ inline constexpr unsigned kDefaultThreadsCap = 16;
 // The most KALDREX_THREADS may ask for; larger values are taken as this.
 inline constexpr unsigned kMostThreads = 256;
 
-// Descriptors the program may open besides the worksheets: the list file and
-// its replacement, the names file and its replacement, the lock file, the
-// directory being listed, a printer file, the terminal.
+// Descriptors the program may open besides the worksheets and those open at
+// start: the list file and its replacement, the names file and its
+// replacement, a lock file, the directory being listed, a printer file, the
+// terminal.
 inline constexpr std::uint64_t kOwnFilesMargin = 8;
 // What a thread beyond the calling one may take of the address space: its
 // stack and guard, and the heap of its own that the C library's allocator may
