@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/runtime_error.h"
 #include "platform/work_sharing.h"
+#include "worksheet/dos_error_codes.h"
 #include "worksheet/worksheet_reader.h"
 
 namespace kaldrex {
@@ -41,14 +44,36 @@ std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, R
   return read;
 }
 
-// What one thread leaves behind: its first failure, which is also its failure
-// lowest in table order, as it claims worksheets in increasing order and
-// stops at that failure.
+// What one thread leaves behind: its failure lowest in table order, if any.
 struct ThreadOutcome {
   std::size_t Read = 0;
   std::optional<std::size_t> FailedAt;  // the entry's position in the table
-  RuntimeError Failure;
+  std::exception_ptr Failure;
 };
+
+// A failure for want of what the other readers hold: descriptors (DOS code 4
+// comes only of EMFILE and ENFILE) or memory (code 8, of ENOMEM).
+bool ShortOfResources(const RuntimeError& failure) {
+  return failure.Site.Segment == kSiteWorksheetOpen.Segment && failure.Site.Offset == kSiteWorksheetOpen.Offset &&
+         (failure.Code == kDosTooManyOpenFiles || failure.Code == kDosInsufficientMemory);
+}
+
+enum class ReadStep { kRead, kFailed, kShortOfResources };
+
+// Reads one description, telling a worksheet's own failure from one that
+// fewer readers at once may not meet; either is kept in failure.
+ReadStep ReadOne(WorksheetReader& reader, WorksheetEntry& entry, std::exception_ptr& failure) {
+  try {
+    entry.Description = reader.ReadDescription(OpenName(entry));
+    return ReadStep::kRead;
+  } catch (const RuntimeError& error) {
+    failure = std::current_exception();
+    return ShortOfResources(error) ? ReadStep::kShortOfResources : ReadStep::kFailed;
+  } catch (const std::bad_alloc&) {
+    failure = std::current_exception();
+    return ReadStep::kShortOfResources;
+  }
+}
 
 }  // namespace
 
@@ -65,21 +90,42 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
 
   // Each thread writes only the descriptions of the entries it claimed and
   // its own outcome; the table is read by all, changed in no other way.
-  WorkIndex index(pending.size(), kClaimedAtOnce);
+  //
+  // A thread short of descriptors or memory hands its worksheet back and
+  // ends, and another one reads it with one reader fewer open; the calling
+  // thread, which tells the progress, has another thread end in its place
+  // and tries again. The last thread in tries once more, alone now as when
+  // reading them in turn, and takes what that gives for the worksheet's own
+  // outcome. A thread that meets a failure stops the fresh claims: every
+  // worksheet before it has been claimed, and what is claimed is read or
+  // handed back. It reads on what is handed back below its failure, so the
+  // lowest failure of all is found wherever a thread gave up.
+  HandBackWorkIndex index(pending.size(), kClaimedAtOnce, threads);
   std::vector<ThreadOutcome> outcomes(threads);
   std::atomic<std::size_t> done{0};
   ReadProgress* const progress = options.Progress;
-  RunWorkers(threads, [&](unsigned worker) {
+  const auto read = [&](unsigned worker) {
     WorksheetReader reader(files);
-    ThreadOutcome outcome;
-    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty() && !outcome.FailedAt; batch = index.Claim()) {
+    ThreadOutcome& outcome = outcomes[worker];
+    for (;;) {
+      const WorkIndex::Batch batch = index.Claim();
+      if (batch.Empty()) {
+        if (index.Leave()) return;
+        continue;
+      }
       for (std::size_t k = batch.Begin; k < batch.End; ++k) {
+        if (outcome.FailedAt && pending[k] > *outcome.FailedAt) break;  // nothing after it can come first
+        if (worker != 0 && index.LeaveIfAsked({k, batch.End})) return;
         WorksheetEntry& entry = table[pending[k]];
-        try {
-          entry.Description = reader.ReadDescription(OpenName(entry));
-        } catch (RuntimeError& failure) {
-          // Worksheets claimed later come later in the table: none of them
-          // can be the first to fail, so nobody needs to read them.
+        std::exception_ptr failure;
+        ReadStep step = ReadOne(reader, entry, failure);
+        for (bool last_try = false; step == ReadStep::kShortOfResources && !last_try;) {
+          const HandBackWorkIndex::Shortfall shortfall = index.MakeRoom(worker, {k, batch.End});
+          if (shortfall == HandBackWorkIndex::Shortfall::kLeft) return;
+          last_try = shortfall == HandBackWorkIndex::Shortfall::kAlone;
+          step = ReadOne(reader, entry, failure);
+        }
+        if (step != ReadStep::kRead) {
           outcome.FailedAt = pending[k];
           outcome.Failure = std::move(failure);
           index.Stop();
@@ -92,21 +138,20 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
         }
       }
     }
-    outcomes[worker] = std::move(outcome);
-  });
+  };
+  RunWorkers(threads, read, [&](unsigned running) { index.SetWorkers(running); });
 
-  std::size_t read = 0;
+  std::size_t read_count = 0;
   const ThreadOutcome* first_failure = nullptr;
   for (const ThreadOutcome& outcome : outcomes) {
-    read += outcome.Read;
+    read_count += outcome.Read;
     if (outcome.FailedAt && (first_failure == nullptr || *outcome.FailedAt < *first_failure->FailedAt))
       first_failure = &outcome;
   }
-  if (first_failure != nullptr)
-    RaiseRuntimeError(first_failure->Failure.Code, first_failure->Failure.Site, first_failure->Failure.Detail);
+  if (first_failure != nullptr) std::rethrow_exception(first_failure->Failure);
   // The calling thread may have read little of it: the end is told all the same.
-  if (progress != nullptr) progress->Advance(read, pending.size());
-  return read;
+  if (progress != nullptr) progress->Advance(read_count, pending.size());
+  return read_count;
 }
 
 }  // namespace kaldrex

@@ -37,7 +37,11 @@ struct ExtractionOptions {
 // table order, and when worksheets cannot be read the run-time error raised is
 // the one the first of them in table order gives, raised on the calling thread
 // once every reader has stopped. With one thread at most one worksheet is open
-// at any time; with more, at most one per thread.
+// at any time; with more, at most one per thread. A thread that cannot open a
+// worksheet for want of descriptors or memory (run-time error 4 or 8), or runs
+// out of memory reading it, leaves it to the threads still reading and ends
+// (the calling thread has another one end in its place); only for the last
+// thread left is that the worksheet's failure, as it is with one thread.
 std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table,
                                 const ExtractionOptions& options = {});
 

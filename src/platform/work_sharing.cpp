@@ -1,11 +1,10 @@
 #include "platform/work_sharing.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <new>
 
 namespace kaldrex {
 
@@ -50,10 +49,138 @@ WorkIndex::Batch StreamedWorkIndex::Claim() {
   }
 }
 
-void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work) {
+HandBackWorkIndex::HandBackWorkIndex(std::size_t count, std::size_t batch_size, unsigned workers)
+    : Fresh_(count, batch_size), Expected_(workers), Workers_(workers) {
+  HandedBack_.reserve(workers);
+}
+
+void HandBackWorkIndex::SetWorkers(unsigned running) {
+  const std::lock_guard lock(Mutex_);
+  // Some may have left already: only those that never started are taken off.
+  if (running < Expected_) Workers_.fetch_sub(Expected_ - running);
+  Expected_ = running;
+  Workers_.notify_all();
+}
+
+WorkIndex::Batch HandBackWorkIndex::Claim() {
+  if (HandedBackCount_.load(std::memory_order_relaxed) != 0) {
+    const std::lock_guard lock(Mutex_);
+    if (!HandedBack_.empty()) {
+      const auto lowest = std::min_element(HandedBack_.begin(), HandedBack_.end(),
+                                           [](const auto& a, const auto& b) { return a.Begin < b.Begin; });
+      const WorkIndex::Batch batch = *lowest;
+      *lowest = HandedBack_.back();
+      HandedBack_.pop_back();
+      HandedBackCount_.store(HandedBack_.size(), std::memory_order_relaxed);
+      return batch;
+    }
+  }
+  return Fresh_.Claim();
+}
+
+void HandBackWorkIndex::HandBackAndLeave(WorkIndex::Batch rest) {
+  // Within the room reserved: each worker hands back once, as it leaves.
+  if (!rest.Empty()) HandedBack_.push_back(rest);
+  HandedBackCount_.store(HandedBack_.size(), std::memory_order_relaxed);
+  Workers_.fetch_sub(1);
+  Workers_.notify_all();
+}
+
+HandBackWorkIndex::Shortfall HandBackWorkIndex::MakeRoom(unsigned worker, WorkIndex::Batch rest) {
+  std::unique_lock lock(Mutex_);
+  const unsigned in = Workers_.load();
+  if (in <= 1) return Shortfall::kAlone;
+  if (worker != 0) {
+    HandBackAndLeave(rest);
+    return Shortfall::kLeft;
+  }
+  // Every other worker leaves in the end, asked or not: the wait is finite.
+  LeaveAsked_.store(true, std::memory_order_relaxed);
+  lock.unlock();
+  for (unsigned now = in; now >= in; now = Workers_.load()) Workers_.wait(now);
+  lock.lock();
+  LeaveAsked_.store(false, std::memory_order_relaxed);  // whoever left, the ask is met
+  return Shortfall::kFewerNow;
+}
+
+bool HandBackWorkIndex::LeaveIfAsked(WorkIndex::Batch rest) {
+  if (!LeaveAsked_.load(std::memory_order_relaxed)) return false;
+  const std::lock_guard lock(Mutex_);
+  if (!LeaveAsked_.load(std::memory_order_relaxed) || Workers_.load() <= 1) return false;
+  LeaveAsked_.store(false, std::memory_order_relaxed);
+  HandBackAndLeave(rest);
+  return true;
+}
+
+bool HandBackWorkIndex::Leave() {
+  const std::lock_guard lock(Mutex_);
+  if (!HandedBack_.empty()) return false;
+  Workers_.fetch_sub(1);
+  Workers_.notify_all();
+  return true;
+}
+
+namespace {
+
+// One worker thread: what it runs, and where an exception it lets out goes.
+struct WorkerThread {
+  const std::function<void(unsigned)>* Guarded = nullptr;
+  unsigned Worker = 0;
+  pthread_t Thread{};
+};
+
+void* RunWorkerThread(void* argument) {
+  const auto* thread = static_cast<const WorkerThread*>(argument);
+  (*thread->Guarded)(thread->Worker);  // lets nothing out
+  return nullptr;
+}
+
+// Small stacks with a guard below; null (the usual attributes) where they
+// cannot be set.
+class WorkerAttributes {
+ public:
+  WorkerAttributes() {
+    Made_ = ::pthread_attr_init(&Attributes_) == 0;
+    if (Made_ && (::pthread_attr_setstacksize(&Attributes_, kWorkerStackBytes) != 0 ||
+                  ::pthread_attr_setguardsize(&Attributes_, kWorkerGuardBytes) != 0)) {
+      (void)::pthread_attr_destroy(&Attributes_);  // fails only for attributes never made
+      Made_ = false;
+    }
+  }
+  WorkerAttributes(const WorkerAttributes&) = delete;
+  WorkerAttributes& operator=(const WorkerAttributes&) = delete;
+  ~WorkerAttributes() {
+    if (Made_) (void)::pthread_attr_destroy(&Attributes_);  // as above
+  }
+  const pthread_attr_t* get() const { return Made_ ? &Attributes_ : nullptr; }
+
+ private:
+  pthread_attr_t Attributes_{};
+  bool Made_ = false;
+};
+
+// The threads started, joined when it goes, whatever way the caller leaves.
+class StartedThreads {
+ public:
+  explicit StartedThreads(std::vector<WorkerThread>& threads) : Threads_(threads) {}
+  StartedThreads(const StartedThreads&) = delete;
+  StartedThreads& operator=(const StartedThreads&) = delete;
+  ~StartedThreads() {
+    for (WorkerThread& thread : Threads_)
+      (void)::pthread_join(thread.Thread, nullptr);  // fails only for a thread not joinable, which these are
+  }
+
+ private:
+  std::vector<WorkerThread>& Threads_;
+};
+
+}  // namespace
+
+void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work,
+                const std::function<void(unsigned running)>& started) {
   std::exception_ptr first_escape;
   std::mutex escape_mutex;  // taken only when a worker lets an exception out
-  const auto guarded = [&](unsigned worker) {
+  const std::function<void(unsigned)> guarded = [&](unsigned worker) {
     try {
       work(worker);
     } catch (...) {
@@ -61,17 +188,27 @@ void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& wo
       if (!first_escape) first_escape = std::current_exception();
     }
   };
-  std::vector<std::jthread> started;
-  if (threads > 1) started.reserve(threads - 1);
-  for (unsigned worker = 1; worker < threads; ++worker) {
+  std::vector<WorkerThread> running;
+  if (threads > 1) {
     try {
-      started.emplace_back(guarded, worker);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those running share the work
+      running.reserve(threads - 1);  // never moves once threads look at it
+    } catch (const std::bad_alloc&) {
+      threads = 1;  // no room to keep track of threads: the calling one does it all
     }
   }
-  guarded(0);
-  started.clear();  // joins
+  {
+    const StartedThreads joined(running);
+    const WorkerAttributes attributes;
+    for (unsigned worker = 1; worker < threads; ++worker) {
+      WorkerThread& thread = running.emplace_back(WorkerThread{&guarded, worker});
+      if (::pthread_create(&thread.Thread, attributes.get(), RunWorkerThread, &thread) != 0) {
+        running.pop_back();
+        break;  // no more threads to be had: those running share the work
+      }
+    }
+    if (started) started(static_cast<unsigned>(running.size()) + 1);
+    guarded(0);
+  }
   if (first_escape) std::rethrow_exception(first_escape);
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace kaldrex {
 
@@ -65,13 +67,99 @@ class StreamedWorkIndex {
   std::atomic<std::size_t> Next_{0};
 };
 
+// A WorkIndex whose workers may give up part way. A worker that finds no
+// room for an item (no file descriptor or memory to be had, which the other
+// workers hold) hands the rest of its batch back and leaves; the workers
+// still in claim those items again before any fresh ones, and with each one
+// gone there is more to be had. Worker 0, the calling thread's, stays: it
+// asks another worker to leave in its place and tries again once one has.
+// The last worker in cannot leave: it tries once more, and what that gives
+// is the item's outcome. Leaving takes a lock, once per worker; claiming
+// fresh batches does not.
+//
+// A worker claims until Claim gives an empty batch, then calls Leave, and
+// claims again when Leave refuses (a batch was handed back meanwhile).
+// Workers other than 0 call LeaveIfAsked before each item.
+class HandBackWorkIndex {
+ public:
+  // Items 0 .. count - 1, batch_size at a time, among up to workers workers,
+  // all taken to be in until SetWorkers says otherwise.
+  HandBackWorkIndex(std::size_t count, std::size_t batch_size, unsigned workers);
+
+  // How many of the workers run after all (see RunWorkers' started), told
+  // before worker 0 begins.
+  void SetWorkers(unsigned running);
+
+  // The lowest batch handed back if any, else the next fresh one (fresh ones
+  // in increasing order); empty when neither is left.
+  WorkIndex::Batch Claim();
+
+  // No fresh batch is handed out after this; those handed back still are.
+  void Stop() { Fresh_.Stop(); }
+
+  enum class Shortfall {
+    kLeft,      // rest was handed back: the caller ends
+    kFewerNow,  // worker 0: one worker fewer is in now; it tries again
+    kAlone,     // the last worker in: it tries once more, and that decides
+  };
+  // For worker, which found no room for the first item of rest, the items of
+  // its batch not done yet. Worker 0 waits here until another one has left.
+  Shortfall MakeRoom(unsigned worker, WorkIndex::Batch rest);
+
+  // True when worker 0 asked for a worker to leave and the caller is the one:
+  // rest, the items of its batch not done yet, has been handed back, and the
+  // caller ends.
+  bool LeaveIfAsked(WorkIndex::Batch rest);
+
+  // Leaves once Claim gave an empty batch. False when a batch was handed back
+  // since, which the caller has to claim first.
+  bool Leave();
+
+ private:
+  // Hands rest back and takes the caller off; under Mutex_.
+  void HandBackAndLeave(WorkIndex::Batch rest);
+
+  WorkIndex Fresh_;
+  std::mutex Mutex_;
+  std::vector<WorkIndex::Batch> HandedBack_;  // room for one per worker: handing back never allocates
+  unsigned Expected_;                         // as made, then as running; guarded by Mutex_
+  // Changed under Mutex_ only; atomic so that worker 0 can wait for it to drop.
+  std::atomic<unsigned> Workers_;
+  // The lock decides; these only spare the lock when there is nothing to see.
+  std::atomic<std::size_t> HandedBackCount_{0};
+  std::atomic<bool> LeaveAsked_{false};
+};
+
+// The stack each worker thread of RunWorkers gets: room for what workers run
+// (a worksheet read or an entry's examination, with an exception unwinding
+// through it) many times over, yet far below the usual 8 MiB, so that threads
+// fit a limited address space. The sanitizers' frames and shadow bookkeeping
+// are several times larger, so their builds give more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{4} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{4} << 20;
+#else
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
+#endif
+#else
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
+#endif
+// Unmapped below each worker's stack, larger than any frame a worker makes,
+// so an overflow faults there instead of writing over other memory.
+inline constexpr std::size_t kWorkerGuardBytes = std::size_t{64} << 10;
+
 // Runs work(worker) for worker 0 .. threads - 1, worker 0 on the calling
-// thread and each other one on a thread of its own, and returns once all have
-// ended. When a thread cannot be started, the workers running do the job
-// (worker 0 always runs), so work must take its items from a WorkIndex rather
-// than count on its worker number. Work is meant to keep its own failures as
-// results; an exception it lets out anyway is rethrown here, on the calling
-// thread, after every worker has ended (the first one caught wins).
-void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work);
+// thread and each other one on a thread of its own (with a stack of
+// kWorkerStackBytes), and returns once all have ended. When a thread cannot
+// be started, the workers running do the job (worker 0 always runs), so work
+// must take its items from a WorkIndex rather than count on its worker
+// number; started, when given, is told how many run before worker 0 begins.
+// Work is meant to keep its own failures as results; an exception it lets out
+// anyway is rethrown here, on the calling thread, after every worker has
+// ended (the first one caught wins).
+void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work,
+                const std::function<void(unsigned running)>& started = {});
 
 }  // namespace kaldrex

@@ -35,6 +35,7 @@ void SetLimit(int resource, long bytes) {
   }
   SetLimit(RLIMIT_FSIZE, options.FileSizeLimit);
   SetLimit(RLIMIT_AS, options.AddressSpaceLimit);
+  SetLimit(RLIMIT_NOFILE, options.OpenFilesLimit);
   for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
   if (options.Unprivileged && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||

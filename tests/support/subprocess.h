@@ -21,6 +21,7 @@ struct ProcessOptions {
   bool RemoveDirectory = false;  // rmdir Directory once the child is in it: a deleted current directory
   long FileSizeLimit = -1;       // RLIMIT_FSIZE in bytes when >= 0 (writes past it fail)
   long AddressSpaceLimit = -1;   // RLIMIT_AS in bytes when >= 0 (allocations past it fail)
+  long OpenFilesLimit = -1;      // RLIMIT_NOFILE when >= 0 (opens past it fail with EMFILE)
   // Run as the unprivileged user 65534 (when this test runs as the superuser;
   // otherwise the child runs as we do, which is unprivileged already).
   bool Unprivileged = false;
