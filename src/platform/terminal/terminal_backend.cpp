@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/printable_name.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/cell_look.h"
 #include "platform/terminal/curses_keys.h"
@@ -45,9 +46,11 @@ bool NoColorRequested() {
   return value != nullptr && value[0] != '\0';
 }
 
+// TERM is the user's to set to anything, escape sequences included, and the
+// message goes to the very terminal it could not use.
 std::string CannotUseThisTerminal() {
   const char* type = std::getenv("TERM");
-  return std::string("KALDREX cannot use this terminal (TERM=") + (type != nullptr ? type : "") + ").";
+  return "KALDREX cannot use this terminal (TERM=" + PrintableName(type != nullptr ? type : "") + ").";
 }
 
 // The curses attributes and colour pair of one PC attribute byte.
