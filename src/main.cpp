@@ -103,7 +103,7 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
 int Run(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (!parsed.Parsed) return UsageError(PrintableName(parsed.Error));
+  if (!parsed.Parsed) return UsageError(parsed.Error);
   const CommandLine& line = *parsed.Parsed;
   if (line.Mode == ProgramMode::kHelp) return PrintAndReturn(UsageText(), 0);
   if (line.Mode == ProgramMode::kVersion) return PrintAndReturn(VersionText(), 0);
