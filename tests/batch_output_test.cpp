@@ -60,8 +60,10 @@ TEST(BatchOutput, ADirectoryThatCannotBeListedIsNamedInItsPrintableForm) {
   fs::create_directory(dir);
   testing::WriteWorksheetFile(dir / "A.WK1", testing::TypicalWorksheet("a"));
   fs::permissions(base.path(), fs::perms::all);
-  // Enterable but not readable: its names cannot be listed.
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_write);
+  // Enterable but not readable: its names cannot be listed. The same for
+  // the owner, which the child is when the tests run unprivileged already.
+  fs::permissions(dir, fs::perms::owner_exec | fs::perms::owner_write | fs::perms::others_exec |
+                           fs::perms::others_write);
   const ProcessResult unreadable = RunProgramBinary({"--update", dir.string()}, {.Unprivileged = true});
   EXPECT_EQ(unreadable.Status, 2);
   ExpectPrintable(unreadable, "cannot read directory");
@@ -78,13 +80,15 @@ TEST(BatchOutput, ADirectoryThatCannotBeReadIsAnErrorNeverAnEmptyScan) {
   testing::WriteWorksheetFile(dir / "A.WK1", testing::TypicalWorksheet("a"));
 
   fs::permissions(base.path(), fs::perms::all);
-  fs::permissions(dir, fs::perms::owner_all);  // not even to be entered
+  // Not even to be entered, also by its owner, which the child is when the
+  // tests run unprivileged already.
+  fs::permissions(dir, fs::perms::none);
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"--update", dir.string()}, {dir.string()}}) {
     const ProcessResult result = RunProgramBinary(arguments, {.Unprivileged = true});
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Err, "kaldrex: cannot enter directory " + dir.string() + ": Permission denied\n");
   }
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);  // entered, not read
+  fs::permissions(dir, fs::perms::owner_exec | fs::perms::others_exec);  // entered, not read
   const ProcessResult result = RunProgramBinary({"--update", dir.string()}, {.Unprivileged = true});
   EXPECT_EQ(result.Status, 2);
   EXPECT_EQ(result.Err, "kaldrex: cannot read directory " + dir.string() + ": Permission denied\n");

@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     Check(as_word || after_equals, "the printer file is one of the words or follows an =");
   }
-  if (line.Complete) Check(line.Mode != ProgramMode::kScreen && line.Mode != ProgramMode::kReport, "--complete goes with --update");
+  if (line.Complete)
+    Check(line.Mode != ProgramMode::kScreen && line.Mode != ProgramMode::kReport, "--complete goes with --update");
   return 0;
 }

@@ -130,7 +130,8 @@ std::string UnprivilegedRunProblem() {
   switch (WEXITSTATUS(status)) {
     case 0: return {};
     case kDropped: return "the superuser cannot switch to " + user + " here";
-    case kReachedTemp: return user + " cannot reach the temporary directory " + temp + ", where the tests make their folders";
+    case kReachedTemp:
+      return user + " cannot reach the temporary directory " + temp + ", where the tests make their folders";
     case kEnteredFolder: return user + " cannot enter " + copy.Folder();
     case kExecuted: return user + " cannot execute the program copied to " + copy.Folder() + " (/tmp mounted noexec?)";
     default: return "the program run as " + user + " ended with status " + std::to_string(WEXITSTATUS(status));
