@@ -102,7 +102,7 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
 int Run(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (!parsed.Parsed) return UsageError(PrintableName(parsed.Error));
+  if (!parsed.Parsed) return UsageError(parsed.Error);
   const CommandLine& line = *parsed.Parsed;
   if (line.Mode == ProgramMode::kHelp) return PrintAndReturn(UsageText(), 0);
   if (line.Mode == ProgramMode::kVersion) return PrintAndReturn(VersionText(), 0);
@@ -121,6 +121,7 @@ int Run(int argc, char** argv) {
   if (start.Error && !line.Directory)
     return Complain("cannot read the current directory: " + start.Error.message(), kExitUsage);
   state->StartDir = start.Path;
+  state->NamedDir = line.Directory.value_or(start.Path);
   if (line.Directory) {
     // A directory that cannot be entered ends the run here: going on in the
     // start-up directory would catalogue (and write into) a place nobody named.
@@ -154,7 +155,7 @@ int Run(int argc, char** argv) {
         // Printer bytes for a file or a pipe; a terminal is shown the characters.
         ReportForm form = ReportForm::kPrinterBytes;
         if (::isatty(STDOUT_FILENO) == 1) form = LocaleIsUtf8() ? ReportForm::kScreenUtf8 : ReportForm::kScreenAscii;
-        return RunBatchReport(files, directories, form, STDOUT_FILENO, std::cerr);
+        return RunBatchReport(files, directories, state->NamedDir, form, STDOUT_FILENO, std::cerr);
       } catch (const std::bad_alloc&) {
         return Complain("out of memory", kExitTrouble);
       }

@@ -51,11 +51,19 @@ TEST(BatchOutput, EveryMessageShowsThePathInItsPrintableForm) {
   const ProcessResult unwritable = RunProgramBinary({"--update", dir.string()}, {.FileSizeLimit = 10});
   EXPECT_EQ(unwritable.Status, 1);
   ExpectPrintable(unwritable, "could not be written");
+}
 
-  if (!testing::CanRunUnprivileged()) return;
+TEST(BatchOutput, ADirectoryThatCannotBeListedIsNamedInItsPrintableForm) {
+  if (const std::string problem = testing::UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
+  testing::TempDir base;
+  const fs::path dir = base / kRetitle;
+  fs::create_directory(dir);
+  testing::WriteWorksheetFile(dir / "A.WK1", testing::TypicalWorksheet("a"));
   fs::permissions(base.path(), fs::perms::all);
-  // Enterable but not readable: its names cannot be listed.
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_write);
+  // Enterable but not readable: its names cannot be listed. The same for
+  // the owner, which the child is when the tests run unprivileged already.
+  fs::permissions(dir, fs::perms::owner_exec | fs::perms::owner_write | fs::perms::others_exec |
+                           fs::perms::others_write);
   const ProcessResult unreadable = RunProgramBinary({"--update", dir.string()}, {.Unprivileged = true});
   EXPECT_EQ(unreadable.Status, 2);
   ExpectPrintable(unreadable, "cannot read directory");
@@ -65,26 +73,30 @@ TEST(BatchOutput, EveryMessageShowsThePathInItsPrintableForm) {
 }
 
 TEST(BatchOutput, ADirectoryThatCannotBeReadIsAnErrorNeverAnEmptyScan) {
+  if (const std::string problem = testing::UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
   testing::TempDir base;
   const fs::path dir = base / "sheets";
   fs::create_directory(dir);
   testing::WriteWorksheetFile(dir / "A.WK1", testing::TypicalWorksheet("a"));
 
-  if (testing::CanRunUnprivileged()) {
-    fs::permissions(base.path(), fs::perms::all);
-    fs::permissions(dir, fs::perms::owner_all);  // not even to be entered
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--update", dir.string()}, {dir.string()}}) {
-      const ProcessResult result = RunProgramBinary(arguments, {.Unprivileged = true});
-      EXPECT_EQ(result.Status, 2);
-      EXPECT_EQ(result.Err, "kaldrex: cannot enter directory " + dir.string() + ": Permission denied\n");
-    }
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);  // entered, not read
-    const ProcessResult result = RunProgramBinary({"--update", dir.string()}, {.Unprivileged = true});
+  fs::permissions(base.path(), fs::perms::all);
+  // Not even to be entered, also by its owner, which the child is when the
+  // tests run unprivileged already.
+  fs::permissions(dir, fs::perms::none);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--update", dir.string()}, {dir.string()}}) {
+    const ProcessResult result = RunProgramBinary(arguments, {.Unprivileged = true});
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err, "kaldrex: cannot read directory " + dir.string() + ": Permission denied\n");
+    EXPECT_EQ(result.Err, "kaldrex: cannot enter directory " + dir.string() + ": Permission denied\n");
   }
+  fs::permissions(dir, fs::perms::owner_exec | fs::perms::others_exec);  // entered, not read
+  const ProcessResult result = RunProgramBinary({"--update", dir.string()}, {.Unprivileged = true});
+  EXPECT_EQ(result.Status, 2);
+  EXPECT_EQ(result.Err, "kaldrex: cannot read directory " + dir.string() + ": Permission denied\n");
+}
 
-  // The current directory deleted before the program starts, in every mode.
+TEST(BatchOutput, ADeletedCurrentDirectoryIsAnErrorInEveryMode) {
+  testing::TempDir base;
+  // The current directory deleted before the program starts.
   const fs::path gone = base / "gone";
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"--update"}, {"--report"}, {}, {"--update", "."}}) {
     fs::create_directory(gone);

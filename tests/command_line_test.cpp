@@ -57,6 +57,10 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandNamingTheProblem) {
       {{"--complete"}, "--complete goes with --update"},
       {{"--update", "--report"}, "--update and --report cannot be used together"},
       {{"--update", "--printer", "f"}, "--printer goes with the full-screen program only"},
+      // The user's bytes in their printable form: no escape sequence reaches the terminal.
+      {{"--fr\x1B[2Job"}, "unknown option '--fr\\x1B[2Job'"},
+      {{"-\x07"}, "unknown option '-\\x07'"},
+      {{"-\xC3\xA9"}, "unknown option '-\\xC3'"},
   };
   for (const auto& [arguments, error] : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);

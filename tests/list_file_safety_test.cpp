@@ -89,7 +89,7 @@ TEST_F(ListFileSafety, APrinterPipeWithoutAReaderEndsTheStartAtOnce) {
 }
 
 TEST_F(ListFileSafety, AListThatCannotBeReadIsLeftAsItWasByAnIncrementalUpdate) {
-  if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user to run as";
+  if (const std::string problem = testing::UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
   ASSERT_EQ(Run({"--update"}).Status, 0);
   const std::string stored = f.ListFile();
   // The directory is open to the user the program runs as; the list is not.

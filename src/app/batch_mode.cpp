@@ -15,10 +15,11 @@ namespace kaldrex {
 
 namespace {
 
-// The current directory as messages name it.
-std::string DirectoryName(DirectoryService& directories) {
+// The current directory as messages name it: once removed, it has no path
+// any more, and the name the user gave it is all there is to say.
+std::string DirectoryName(DirectoryService& directories, std::string_view named) {
   const CurrentPath current = directories.CurrentDirectory();
-  return PrintableName(current.Error ? std::string(".") : current.Path);
+  return PrintableName(current.Error ? named : std::string_view(current.Path));
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
                    ProgressLine* progress) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
   const ScanOutcome scan = ScanForUpdate(state, services);
-  const std::string directory = DirectoryName(services.Directories);
+  const std::string directory = DirectoryName(services.Directories, state.NamedDir);
   if (scan.ListError) {
     err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << scan.ListError.message()
         << "\nkaldrex: the list is left as it was; --update --complete builds it anew\n";
@@ -61,14 +62,15 @@ int ReportOutputFailure(const std::error_code& error, std::ostream& err) {
   return kExitTrouble;
 }
 
-int RunBatchReport(FileService& files, DirectoryService& directories, ReportForm form, int out_fd, std::ostream& err) {
+int RunBatchReport(FileService& files, DirectoryService& directories, std::string_view named_dir, ReportForm form,
+                   int out_fd, std::ostream& err) {
   const ListingRead read = ReadListing(files);
   if (read.Error == std::errc::no_such_file_or_directory) {
-    err << "kaldrex: no list file " << kListFileName << " in " << DirectoryName(directories) << "\n";
+    err << "kaldrex: no list file " << kListFileName << " in " << DirectoryName(directories, named_dir) << "\n";
     return kExitTrouble;
   }
   if (read.Error) {
-    err << "kaldrex: cannot read " << kListFileName << " in " << DirectoryName(directories) << ": "
+    err << "kaldrex: cannot read " << kListFileName << " in " << DirectoryName(directories, named_dir) << ": "
         << read.Error.message() << "\n";
     return kExitTrouble;
   }

@@ -3,6 +3,7 @@
 // its printed report on standard output.
 
 #include <iosfwd>
+#include <string_view>
 #include <system_error>
 
 #include "app/progress_line.h"
@@ -32,7 +33,10 @@ enum class ReportForm {
 // The printed report of the current directory's list file written to out_fd
 // a sheet at a time, so it is never held whole. Exit status 0, or 1 when there
 // is no list file, it cannot be read, or the report cannot be written.
-int RunBatchReport(FileService& files, DirectoryService& directories, ReportForm form, int out_fd, std::ostream& err);
+// named_dir is the directory as the user named it, for messages once it has
+// been removed.
+int RunBatchReport(FileService& files, DirectoryService& directories, std::string_view named_dir, ReportForm form,
+                   int out_fd, std::ostream& err);
 
 // Says on err that standard output could not be written; returns exit status 1.
 int ReportOutputFailure(const std::error_code& error, std::ostream& err);

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include "text/printable_name.h"
 #include "platform/version.h"
 
 namespace kaldrex {
@@ -64,11 +65,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
       case ':':  // only --printer takes an argument
         return Fail("--printer needs a file name");
       default: {
+        // The words quoted here are the user's, any bytes at all: shown in
+        // their printable form, like every name the program writes.
         const std::string word = argv[static_cast<std::size_t>(optind - 1)];
-        if (!word.starts_with("--")) return Fail(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        if (!word.starts_with("--"))
+          return Fail("unknown option '-" + PrintableName(std::string(1, static_cast<char>(optopt))) + "'");
         // A known long option without an argument, given one.
-        if (optopt != 0) return Fail(word.substr(0, word.find('=')) + " takes no value");
-        return Fail("unknown option '" + word + "'");
+        if (optopt != 0) return Fail(PrintableName(word.substr(0, word.find('='))) + " takes no value");
+        return Fail("unknown option '" + PrintableName(word) + "'");
       }
     }
   }

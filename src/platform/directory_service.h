@@ -28,7 +28,8 @@ struct CurrentPath {
 };
 
 // What a listing found; Error set when the directory could not be read (then
-// Entries holds what was read before the failure).
+// Entries holds what was read before the failure), also when it was removed
+// before or while it was read.
 struct DirectoryListing {
   std::vector<DirectoryEntry> Entries;
   std::error_code Error;

@@ -23,6 +23,17 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+// A directory removed while open reads as empty, like one that is: only its
+// link count, down to none, tells the two apart. Asked only of an empty
+// listing, so one more fstat is all it costs, and only there.
+std::error_code RemovedIfGone(int dir_fd, const DirectoryListing& listing) {
+  if (listing.Error || !listing.Entries.empty()) return listing.Error;
+  struct stat status {};
+  if (::fstat(dir_fd, &status) != 0) return LastError();
+  if (status.st_nlink == 0) return std::make_error_code(std::errc::no_such_file_or_directory);
+  return {};
+}
+
 class DirectoryStream {
  public:
   explicit DirectoryStream(DIR* dir) : Dir_(dir) {}
@@ -207,6 +218,7 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
   // A directory too small to share out is read whole first.
   if (Threads_ > 1 && entries.capacity() >= 2 * kLeastPerThread) {
     listing.Error = ListWhileExamining(dir.get(), wanted, entries, Threads_);
+    listing.Error = RemovedIfGone(dir_fd, listing);
     return listing;
   }
   while (ReadNextName(dir.get(), wanted, entries, listing.Error)) {
@@ -214,6 +226,7 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
   std::vector<Facts> facts(entries.size());
   ExamineRange(dir_fd, entries.data(), facts.data(), 0, entries.size(), Threads_);
   DateAndDropMissing(entries, facts.data());
+  listing.Error = RemovedIfGone(dir_fd, listing);
   return listing;
 }
 

@@ -14,6 +14,7 @@ constexpr MappedKey kNothing{};
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kDelete = 127;
+constexpr std::uint8_t kFirstPrintable = 0x20;
 
 MappedKey FromFunctionKey(std::uint32_t key) {
   if (key >= static_cast<std::uint32_t>(KEY_F(1)) && key <= static_cast<std::uint32_t>(KEY_F(10)))
@@ -51,7 +52,11 @@ MappedKey KeyFromCurses(CursesInput input) {
   // Most terminals send DEL for the Backspace key.
   if (input.Value == kDelete) return Character(kBackspace);
   if (input.Value < 0x80) return Character(static_cast<std::uint8_t>(input.Value));
-  if (const std::optional<std::uint8_t> code = UnicodeToCp437(input.Value)) return Character(*code);
+  // The glyphs of the codes below 0x20 (an arrow for ESC, a note for CR, a
+  // heart for Ctrl-C) are characters typed, never the control keys their
+  // codes stand for.
+  if (const std::optional<std::uint8_t> code = UnicodeToCp437(input.Value); code && *code >= kFirstPrintable)
+    return Character(*code);
   return kNothing;
 }
 

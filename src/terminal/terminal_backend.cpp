@@ -23,6 +23,7 @@
 #include "terminal/size_notice.h"
 #include "terminal/terminal_signals.h"
 #include "terminal/terminfo_strings.h"
+#include "text/printable_name.h"
 #include "text/cp437.h"
 
 namespace kaldrex {
@@ -38,9 +39,11 @@ bool NoColorRequested() {
   return value != nullptr && value[0] != '\0';
 }
 
+// TERM is the user's to set to anything, escape sequences included, and the
+// message goes to the very terminal it could not use.
 std::string CannotUseThisTerminal() {
   const char* type = std::getenv("TERM");
-  return std::string("KALDREX cannot use this terminal (TERM=") + (type != nullptr ? type : "") + ").";
+  return "KALDREX cannot use this terminal (TERM=" + PrintableName(type != nullptr ? type : "") + ").";
 }
 
 // The curses attributes and colour pair of one PC attribute byte.

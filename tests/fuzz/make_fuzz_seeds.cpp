@@ -3,7 +3,9 @@
 // short, body lengths over 0x7FFF; list files with every kind of line end, long
 // lines, Ctrl-Z, sizes in units, UTF-8 edits; reports of 0, 56, 57 and 112
 // lines; names that differ in case, need aliases or look like them, come and
-// go; UTF-8 that CP437 has, has not, or is not valid. The names of the sample
+// go; UTF-8 that CP437 has, has not, or is not valid; key sequences whole,
+// cut short or broken off; command lines taken and refused; names and report
+// text with escape sequences and C1 controls. The names of the sample
 // worksheets and of the real ones beside the project (when there) seed the
 // short names too; their contents are read from where they lie by tools/fuzz.
 //
@@ -133,6 +135,33 @@ void WriteNameSeeds(const fs::path& dir, const fs::path& source) {
   }
 }
 
+// Scripts for the escape decoder: 0xFE a pause, 0xFD k a decoded key, 0xFC h l
+// a character beyond Latin-1 (see escape_decoder_fuzz.cpp).
+void WriteEscapeSeeds(const fs::path& dir) {
+  Write(dir / "lone_esc", "\x1b");
+  Write(dir / "esc_pause_letter", "\x1b\xfex");
+  Write(dir / "keypad_and_cursor", "\x1bOp\x1b[A\x1bOA\x1b[5~\x1b[1;5C\x1bO5P\xfe\x1b[21~");
+  Write(dir / "broken_by_esc", "\x1b[1\x1b\xfe\x1b[\x1b");
+  Write(dir / "alt_keys", "\x1bx\x1b\x1b[A\x1b\xc3\xfe\x1b\xfd\x02");
+  Write(dir / "cut_by_pause", "\x1b[2\xfe~\x1bO\xfeM");
+  Write(dir / "glyphs_of_control_codes", "\xfc\x21\x90\xfc\x26\x6a\xfc\x26\x65\xfc\x25\xd8");
+}
+
+void WriteCommandLineSeeds(const fs::path& dir) {
+  Write(dir / "update", "--update\0--complete\0sheets"s);
+  Write(dir / "printer", "--printer=out.prn\0--pr\0other\0dir"s);
+  Write(dir / "refused", "--update\0--report\0--frob\x1b[2J"s);
+  Write(dir / "short", "-hV\0-x\0-\0--\0-dir"s);
+  Write(dir / "values", "--help=now\0--printer=\0--printer"s);
+}
+
+void WritePrintableSeeds(const fs::path& dir) {
+  Write(dir / "retitle", "\x1b]0;x\x07 name");
+  Write(dir / "c1_and_invalid", "a\xc2\x9b" "6n\xc2\x85\xff\xc0\xaf\x7f");
+  Write(dir / "report_lines", "EVIL \x1b[2J\r\n\r\r\n\n\xc9\xcd\xbb\x00\x1a\r"s);
+  Write(dir / "utf8_name", "Ordner f\xc3\xbcr \xe2\x82\xac");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +177,9 @@ int main(int argc, char** argv) {
     WriteReportSeeds(out / "catalogue_report");
     WriteNameSeeds(out / "short_names", argv[2]);
     WriteTextSeeds(out / "text_conversion");
+    WriteEscapeSeeds(out / "escape_decoder");
+    WriteCommandLineSeeds(out / "command_line");
+    WritePrintableSeeds(out / "printable_text");
   } catch (const std::exception& error) {
     std::cerr << "make_fuzz_seeds: " << error.what() << "\n";
     return 1;

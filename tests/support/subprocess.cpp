@@ -10,13 +10,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace kaldrex::testing {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uid_t kUnprivilegedId = 65534;
 constexpr int kExitNotSetUp = 125;
@@ -27,50 +34,119 @@ void SetLimit(int resource, long bytes) {
   ::setrlimit(resource, &limit);
 }
 
+bool DropIdentity() {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0 &&
+         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0;
+}
+
+// A copy of the program that the unprivileged user can run: a clone made
+// with mktemp -d lies in a folder of mode 0700, closed to that user. The
+// copy's folder is fresh, of mode 0755, and goes with the object.
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    std::string pattern = "/tmp/kaldrex-program-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      Error_ = {errno, std::generic_category()};
+      return;
+    }
+    Folder_ = pattern;
+    Binary_ = Folder_ + "/kaldrex";
+    constexpr fs::perms kOpenToAll = static_cast<fs::perms>(0755);
+    if (fs::permissions(Folder_, kOpenToAll, Error_); Error_) return;
+    if (fs::copy_file(KALDREX_BINARY, Binary_, Error_); Error_) return;
+    fs::permissions(Binary_, kOpenToAll, Error_);
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+  ~ProgramCopy() {
+    std::error_code ignored;  // a folder left in /tmp is no failure of the test
+    if (!Folder_.empty()) fs::remove_all(Folder_, ignored);
+  }
+
+  const std::string& Folder() const { return Folder_; }
+  const std::string& Binary() const { return Binary_; }
+  const std::error_code& Error() const { return Error_; }
+
+ private:
+  std::string Folder_;
+  std::string Binary_;
+  std::error_code Error_;
+};
+
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void ExecChild(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+// The identity is dropped first, so the working directory is entered with
+// the rights the program will have.
+[[noreturn]] void ExecChild(const std::vector<std::string>& arguments, const ProcessOptions& options,
+                            const std::string& binary, const std::string& start_folder) {
+  if (options.Unprivileged && ::geteuid() == 0 && !DropIdentity()) ::_exit(kExitNotSetUp);
   if (!options.Directory.empty()) {
     if (::chdir(options.Directory.c_str()) != 0) ::_exit(kExitNotSetUp);
     if (options.RemoveDirectory && ::rmdir(options.Directory.c_str()) != 0) ::_exit(kExitNotSetUp);
+  } else if (!start_folder.empty() && ::chdir(start_folder.c_str()) != 0) {
+    ::_exit(kExitNotSetUp);
   }
   SetLimit(RLIMIT_FSIZE, options.FileSizeLimit);
   SetLimit(RLIMIT_AS, options.AddressSpaceLimit);
   SetLimit(RLIMIT_NOFILE, options.OpenFilesLimit);
   for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
-  if (options.Unprivileged && ::geteuid() == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
-        ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0)
-      ::_exit(kExitNotSetUp);
-  }
   // The test's own signal dispositions are not the program's.
   ::signal(SIGXFSZ, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   std::vector<char*> argv;
-  std::string binary = KALDREX_BINARY;
-  argv.push_back(binary.data());
+  std::string program = binary;
+  argv.push_back(program.data());
   std::vector<std::string> copies(arguments);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  ::execv(binary.c_str(), argv.data());
+  ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
 
 }  // namespace
 
-bool CanRunUnprivileged() {
-  if (::geteuid() != 0) return true;
+std::string UnprivilegedRunProblem() {
+  if (::geteuid() != 0) return {};
+  const ProgramCopy copy;
+  if (copy.Error()) return "the program cannot be copied to /tmp for an unprivileged user: " + copy.Error().message();
+  const std::string temp = fs::temp_directory_path().string();
+  // What the child checks, in order, and the status it exits with when a step fails.
+  constexpr int kDropped = 1, kReachedTemp = 2, kEnteredFolder = 3, kExecuted = 4;
   const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
   if (child == 0) {
-    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0 &&
-                         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0;
-    ::_exit(dropped ? 0 : 1);
+    if (!DropIdentity()) ::_exit(kDropped);
+    if (::access(temp.c_str(), X_OK) != 0) ::_exit(kReachedTemp);
+    if (::chdir(copy.Folder().c_str()) != 0) ::_exit(kEnteredFolder);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execl(copy.Binary().c_str(), copy.Binary().c_str(), "--version", nullptr);
+    ::_exit(kExecuted);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::string user = "user " + std::to_string(kUnprivilegedId);
+  if (!WIFEXITED(status)) return "the program run as " + user + " died of signal " + std::to_string(WTERMSIG(status));
+  switch (WEXITSTATUS(status)) {
+    case 0: return {};
+    case kDropped: return "the superuser cannot switch to " + user + " here";
+    case kReachedTemp:
+      return user + " cannot reach the temporary directory " + temp + ", where the tests make their folders";
+    case kEnteredFolder: return user + " cannot enter " + copy.Folder();
+    case kExecuted: return user + " cannot execute the program copied to " + copy.Folder() + " (/tmp mounted noexec?)";
+    default: return "the program run as " + user + " ended with status " + std::to_string(WEXITSTATUS(status));
+  }
 }
 
 ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+  std::optional<ProgramCopy> copy;
+  if (options.Unprivileged && ::geteuid() == 0) {
+    copy.emplace();
+    if (copy->Error()) throw std::system_error(copy->Error(), "copying the program for an unprivileged child");
+  }
+  const std::string binary = copy ? copy->Binary() : std::string(KALDREX_BINARY);
+  const std::string start_folder = copy ? copy->Folder() : std::string();
   ProcessResult result;
   std::vector<int> reads;  // our ends, in the order of sinks
   std::vector<std::string*> sinks;
@@ -84,7 +160,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
     if (child < 0) throw std::runtime_error("forkpty");
     if (child == 0) {
       ::setenv("TERM", "xterm", 1);
-      ExecChild(arguments, options);
+      ExecChild(arguments, options, binary, start_folder);
     }
     reads.push_back(terminal);
     sinks.push_back(&result.Out);
@@ -105,7 +181,7 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
       ::dup2(null, 0);
       ::close(out_pipe[0]);
       ::close(err_pipe[0]);
-      ExecChild(arguments, options);
+      ExecChild(arguments, options, binary, start_folder);
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

@@ -24,6 +24,10 @@ struct ProcessOptions {
   long OpenFilesLimit = -1;      // RLIMIT_NOFILE when >= 0 (opens past it fail with EMFILE)
   // Run as the unprivileged user 65534 (when this test runs as the superuser;
   // otherwise the child runs as we do, which is unprivileged already).
+  // As the superuser, the child runs a copy of the program in a fresh folder
+  // under /tmp that it can reach (the build may lie in a folder closed to
+  // it), removed after the run, and starts in Directory, or in that folder
+  // when Directory is empty (ours may be closed to it too).
   bool Unprivileged = false;
   std::vector<std::pair<std::string, std::string>> Environment{};  // set in the child
   std::string StandardOutput{};  // a file the child's standard output goes to; empty: collected in Out
@@ -39,8 +43,11 @@ struct ProcessOptions {
 // Runs the program binary with arguments; stdin is /dev/null unless on a terminal.
 ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const ProcessOptions& options = {});
 
-// True when a child can be run as an unprivileged user here: as the
-// superuser, or as any other user (who is one).
-bool CanRunUnprivileged();
+// Why a child cannot be run with Unprivileged here, for the test to skip
+// with; empty when it can. As any other user it always can (that user is
+// unprivileged already); as the superuser, when the identity can be dropped
+// and the user dropped to can run the program's copy and reach the temporary
+// directory, where the tests make their folders.
+std::string UnprivilegedRunProblem();
 
 }  // namespace kaldrex::testing
