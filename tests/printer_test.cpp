@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/file_printer.h"
 #include "platform/file_service.h"
@@ -185,6 +186,25 @@ TEST_F(SpoolerPrinterTest, NoSpoolerOnPathIsAnError) {
   const PrintResult result = printer.Print("job\r\n");
   EXPECT_EQ(result.Error, MakeError(PrinterError::kNoSpooler));
   EXPECT_EQ(result.Reason, "no print spooler (lp) found");
+}
+
+TEST(PrinterErrors, EachFailureHasItsWordsInThePrinterCategory) {
+  const std::pair<PrinterError, std::string> cases[] = {
+      {PrinterError::kNoSpooler, "no print spooler found"},
+      {PrinterError::kJobFailed, "the print job failed"},
+      {PrinterError::kJobStoppedReading, "the print spooler stopped reading the report"},
+      {PrinterError::kNoPrinter, "no printer in this mode"},
+      {static_cast<PrinterError>(99), "printer error"},
+  };
+  for (const auto& [error, words] : cases) {
+    const std::error_code code = MakeError(error);
+    EXPECT_EQ(code.value(), static_cast<int>(error));
+    EXPECT_EQ(&code.category(), &PrinterCategory());
+    EXPECT_STREQ(code.category().name(), "printer");
+    EXPECT_EQ(code.message(), words);
+  }
+  EXPECT_NE(MakeError(PrinterError::kJobFailed), std::error_code(static_cast<int>(PrinterError::kJobFailed),
+                                                                  std::generic_category()));
 }
 
 }  // namespace
