@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +29,11 @@ std::string LargeJob() {
   return job;
 }
 
+std::ptrdiff_t OpenDescriptors() {
+  const std::filesystem::directory_iterator fds("/proc/self/fd");
+  return std::distance(begin(fds), end(fds));
+}
+
 TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
   testing::TempDir dir;
   const std::string path = (dir / "reports.txt").string();
@@ -35,8 +41,10 @@ TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
     FilePrinterOpening opening = FilePrinter::Open(path);
     ASSERT_TRUE(opening.Printer) << opening.Error.message();
     EXPECT_TRUE(std::filesystem::exists(path)) << "created when the run starts";
+    const std::ptrdiff_t open_before = OpenDescriptors();
     EXPECT_FALSE(opening.Printer->Print("first\r\n").Error);
     EXPECT_FALSE(opening.Printer->Print(LargeJob()).Error);
+    EXPECT_EQ(OpenDescriptors(), open_before) << "a job leaves no descriptor open";
   }
   EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob());
 
