@@ -10,6 +10,7 @@
 #include "app/run_state.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
+#include "support/fixed_date_service.h"
 #include "support/recording_printer.h"
 #include "support/screen_trace_backend.h"
 #include "support/temp_dir.h"
@@ -53,12 +54,6 @@ class HookedFileService : public PosixFileService {
   std::function<void()> on_replace;
   std::error_code ReplaceError;
   std::error_code ReadError;
-};
-
-class FixedDateService : public DateService {
- public:
-  CivilDate Today() override { return Day; }
-  CivilDate Day{2026, 12, 22};
 };
 
 struct ProgramFixture {
