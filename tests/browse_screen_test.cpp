@@ -19,12 +19,12 @@ using testing::GeneratedListFile;
 using testing::GeneratedListLine;
 using testing::ListFileBytes;
 
-constexpr KeyPress kEsc{27, 0};
-constexpr KeyPress kUp{0, scan::kUp};
-constexpr KeyPress kDown{0, scan::kDown};
-constexpr KeyPress kPgUp{0, scan::kPageUp};
-constexpr KeyPress kPgDn{0, scan::kPageDown};
-constexpr KeyPress Key(char c) { return {static_cast<std::uint8_t>(c), 0}; }
+constexpr KeyPress kEsc = CharacterKey(kEscape);
+constexpr KeyPress kUp = ExtendedKey(scan::kUp);
+constexpr KeyPress kDown = ExtendedKey(scan::kDown);
+constexpr KeyPress kPgUp = ExtendedKey(scan::kPageUp);
+constexpr KeyPress kPgDn = ExtendedKey(scan::kPageDown);
+constexpr KeyPress Key(char c) { return CharacterKey(static_cast<std::uint8_t>(c)); }
 
 // One Browse call in a temporary catalogued directory, with the screen set up
 // as the program sets it up.
@@ -34,13 +34,7 @@ struct BrowseRun {
   }
   void WriteList(std::string_view bytes) { Dir.WriteFile("List123.Txt", bytes); }
   void Push(const std::vector<KeyPress>& keys) {
-    for (const KeyPress& key : keys) {
-      if (key.Character == 0) {
-        Backend.PushExtended(key.Scan);
-      } else {
-        Backend.PushKey(key.Character);
-      }
-    }
+    for (const KeyPress& key : keys) Backend.Push(key);
   }
   void Run(const std::vector<KeyPress>& keys) {
     Push(keys);
@@ -89,7 +83,7 @@ TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
       {24, {kDown, kDown, kPgUp, kPgDn, kUp, kUp}, {1, 2, 2, 1, 2, 1, 1}},
       {100, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kUp, kPgUp, kDown}, {1, 24, 47, 70, 78, 78, 77, 54, 55}},
       {70, {kPgDn, kPgDn, kPgDn, kUp, kPgUp, kPgUp, kPgUp}, {1, 24, 47, 48, 47, 24, 1, 1}},
-      {70, {Key('S'), Key('s'), Key('x'), {0, scan::kLeft}, kDown}, {1, 1, 1, 1, 1, 2}},
+      {70, {Key('S'), Key('s'), Key('x'), ExtendedKey(scan::kLeft), kDown}, {1, 1, 1, 1, 1, 2}},
       {300, to_the_end, tops_to_the_end},
   };
   for (const auto& c : cases) {
@@ -115,7 +109,7 @@ TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
     KeyPress Key;
     int Beeps;
   } keys[] = {{Key('S'), 1}, {Key('s'), 1}, {kUp, 2}, {kDown, 2}, {kPgUp, 2}, {kPgDn, 2},
-              {Key('X'), 0}, {{0, scan::kLeft}, 0}, {{0, 'S'}, 0}};
+              {Key('X'), 0}, {ExtendedKey(scan::kLeft), 0}, {ExtendedKey('S'), 0}};
   for (int count : {0, 1, 23}) {
     for (const auto& k : keys) {
       BrowseRun run;
@@ -151,7 +145,7 @@ TEST(BrowseScreenTest, CommandKeysInBothViewsIgnoringCaseButNotScanCodes) {
         {{Key('p'), Key('P'), kEsc}, Command::kQuit, 2, 0},
         {{Key('v'), kEsc}, Command::kQuit, 0, 2000},
         // Scan codes that read as letters or ESC are not those keys.
-        {{{0, 'U'}, {0, 'V'}, {0, 27}, kEsc}, Command::kQuit, 0, 0},
+        {{ExtendedKey('U'), ExtendedKey('V'), ExtendedKey(27), kEsc}, Command::kQuit, 0, 0},
     };
     for (const auto& c : cases) {
       BrowseRun run;

@@ -6,6 +6,7 @@
 
 #include "browser/browse_screen.h"
 #include "browser/catalogue_report.h"
+#include "browser/print_window.h"
 #include "support/list_fixture.h"
 #include "support/recording_printer.h"
 #include "support/screen_trace_backend.h"

@@ -15,6 +15,7 @@
 #include "platform/posix_directory_service.h"
 #include "platform/system_date_service.h"
 #include "support/alias_shape.h"
+#include "support/fixed_date_service.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_dir.h"
 
@@ -22,19 +23,11 @@ namespace kaldrex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FixedDateService;
 using testing::ScopedCurrentDirectory;
 using testing::IsAlias;
 using testing::ScopedTimeZone;
 using testing::TempDir;
-
-class FixedDateService : public DateService {
- public:
-  explicit FixedDateService(CivilDate today) : Today_(today) {}
-  CivilDate Today() override { return Today_; }
-
- private:
-  CivilDate Today_;
-};
 
 class FailingDirectoryService : public DirectoryService {
  public:

@@ -174,59 +174,111 @@ std::string DegenerateList(int kind, std::size_t size) {
 }
 constexpr const char* kDegenerateListNames[] = {"bare line feeds", "one huge line", "NULs", "a name a line"};
 
-TEST_F(ListFileSafety, ReadingAListTakesAtMost16MiBAnd8TimesItsSize) {
+// The three ways the program reads a list: the two batch modes and the
+// browse screen, ESC typed until it ends.
+enum class ListReader { kUpdate, kReport, kBrowseScreen };
+constexpr ListReader kListReaders[] = {ListReader::kUpdate, ListReader::kReport, ListReader::kBrowseScreen};
+
+const char* ReaderName(ListReader reader) {
+  switch (reader) {
+    case ListReader::kUpdate: return "update";
+    case ListReader::kReport: return "report";
+    case ListReader::kBrowseScreen: return "browse_screen";
+  }
+  return "?";
+}
+std::vector<std::string> ReaderArguments(ListReader reader) {
+  if (reader == ListReader::kUpdate) return {"--update"};
+  if (reader == ListReader::kReport) return {"--report"};
+  return {};
+}
+ProcessOptions ReaderOptions(ListReader reader) {
+  if (reader == ListReader::kReport) return {.StandardOutput = "/dev/null"};
+  if (reader == ListReader::kBrowseScreen) return {.OnTerminal = true, .TerminalRepeat = kEscape};
+  return {};
+}
+
+// One child per case, so that ctest runs the cases side by side.
+struct ListMemoryCase {
+  int Kind;  // of DegenerateList; -1 for an empty list, whose peak is only shown
+  ListReader Reader;
+};
+
+std::string CaseName(const ListMemoryCase& c) {
+  std::string kind = c.Kind < 0 ? "an empty list" : kDegenerateListNames[c.Kind];
+  for (char& letter : kind)
+    if (letter == ' ') letter = '_';
+  return std::string(ReaderName(c.Reader)) + "_" + kind;
+}
+// How gtest shows a case's parameter.
+void PrintTo(const ListMemoryCase& c, std::ostream* out) { *out << CaseName(c); }
+void PrintTo(ListReader reader, std::ostream* out) { *out << ReaderName(reader); }
+
+class ListFileMemory : public ListFileSafety, public ::testing::WithParamInterface<ListMemoryCase> {};
+
+TEST_P(ListFileMemory, ReadingAListTakesAtMost16MiBAnd8TimesItsSize) {
   if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "memory figures mean nothing under the address sanitizer";
   // A child's peak counts this process's memory at the fork: the list is
   // never held here while the program runs.
   constexpr std::size_t kSize = 16 << 20;
   constexpr long kBoundKiB = (16 << 10) + 8 * (kSize >> 10);
-  struct Mode {
-    const char* Name;
-    std::vector<std::string> Arguments;
-    ProcessOptions Options;
-  };
-  const Mode modes[] = {{"--update", {"--update"}, {}},
-                        {"--report", {"--report"}, {.StandardOutput = "/dev/null"}},
-                        {"browse screen", {}, {.OnTerminal = true, .TerminalRepeat = kEscape}}};
-  for (int kind = -1; kind < 4; ++kind) {
-    for (const Mode& mode : modes) {
-      f.Dir.WriteFile("List123.Txt", kind < 0 ? std::string("/dir\r\n01-01-01\r\n") : DegenerateList(kind, kSize));
-      const ProcessResult result = Run(mode.Arguments, mode.Options);
-      EXPECT_FALSE(result.TimedOut);
-      if (kind < 0) {
-        std::printf("[ memory   ] %-13s %-15s: peak %ld KiB\n", mode.Name, "an empty list", result.MaxRssKiB);
-        continue;
-      }
-      EXPECT_LE(result.MaxRssKiB, kBoundKiB) << mode.Name << ", " << kDegenerateListNames[kind];
-      std::printf("[ memory   ] %-13s %-15s: peak %ld KiB for %zu MiB (bound %ld KiB)\n", mode.Name,
-                  kDegenerateListNames[kind], result.MaxRssKiB, kSize >> 20, kBoundKiB);
-    }
+  const auto [kind, reader] = GetParam();
+  f.Dir.WriteFile("List123.Txt", kind < 0 ? std::string("/dir\r\n01-01-01\r\n") : DegenerateList(kind, kSize));
+  const ProcessResult result = Run(ReaderArguments(reader), ReaderOptions(reader));
+  EXPECT_FALSE(result.TimedOut);
+  if (kind < 0) {
+    std::printf("[ memory   ] %-13s %-15s: peak %ld KiB\n", ReaderName(reader), "an empty list", result.MaxRssKiB);
+    return;
   }
+  EXPECT_LE(result.MaxRssKiB, kBoundKiB) << ReaderName(reader) << ", " << kDegenerateListNames[kind];
+  std::printf("[ memory   ] %-13s %-15s: peak %ld KiB for %zu MiB (bound %ld KiB)\n", ReaderName(reader),
+              kDegenerateListNames[kind], result.MaxRssKiB, kSize >> 20, kBoundKiB);
 }
 
-TEST_F(ListFileSafety, MemoryThatCannotBeHadIsAClearFailure) {
+std::vector<ListMemoryCase> AllListMemoryCases() {
+  std::vector<ListMemoryCase> cases;
+  for (int kind = -1; kind < 4; ++kind)
+    for (const ListReader reader : kListReaders) cases.push_back({kind, reader});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListFileMemory, ::testing::ValuesIn(AllListMemoryCases()),
+                         [](const ::testing::TestParamInfo<ListMemoryCase>& info) { return CaseName(info.param); });
+
+class ListFileMemoryLimit : public ListFileSafety, public ::testing::WithParamInterface<ListReader> {};
+
+TEST_P(ListFileMemoryLimit, MemoryThatCannotBeHadIsAClearFailure) {
   if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more than any limit here";
   constexpr std::size_t kSize = 64 << 20;
   // Room to start and to read the file, not for a table over its lines.
   constexpr long kLimit = (32 << 20) + static_cast<long>(kSize);
   f.Dir.WriteFile("List123.Txt", DegenerateList(3, kSize));
 
-  const ProcessResult update = Run({"--update"}, {.AddressSpaceLimit = kLimit});
-  EXPECT_EQ(update.Status, 1) << update.Err;
-  EXPECT_EQ(update.Err, "kaldrex: out of memory\n");
-  EXPECT_EQ(f.ListFile(), DegenerateList(3, kSize)) << "the list is left as it was";
-
-  const ProcessResult report = Run({"--report"}, {.AddressSpaceLimit = kLimit, .StandardOutput = "/dev/null"});
-  EXPECT_EQ(report.Status, 1);
-  EXPECT_NE(report.Err.find("cannot read List123.Txt in " + f.Dir.path().string() + ": Cannot allocate memory"),
-            std::string::npos)
-      << report.Err;
-
-  const ProcessResult screen = RunOnScreen({.AddressSpaceLimit = kLimit});
-  EXPECT_EQ(screen.Status, 0);
-  EXPECT_NE(screen.Out.find("Cannot allocate memory"), std::string::npos);
-  EXPECT_EQ(screen.Out.find("bad_alloc"), std::string::npos);
+  ProcessOptions options = ReaderOptions(GetParam());
+  options.AddressSpaceLimit = kLimit;
+  const ProcessResult result = Run(ReaderArguments(GetParam()), options);
+  switch (GetParam()) {
+    case ListReader::kUpdate:
+      EXPECT_EQ(result.Status, 1) << result.Err;
+      EXPECT_EQ(result.Err, "kaldrex: out of memory\n");
+      EXPECT_EQ(f.ListFile(), DegenerateList(3, kSize)) << "the list is left as it was";
+      break;
+    case ListReader::kReport:
+      EXPECT_EQ(result.Status, 1);
+      EXPECT_NE(result.Err.find("cannot read List123.Txt in " + f.Dir.path().string() + ": Cannot allocate memory"),
+                std::string::npos)
+          << result.Err;
+      break;
+    case ListReader::kBrowseScreen:
+      EXPECT_EQ(result.Status, 0);
+      EXPECT_NE(result.Out.find("Cannot allocate memory"), std::string::npos);
+      EXPECT_EQ(result.Out.find("bad_alloc"), std::string::npos);
+      break;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, ListFileMemoryLimit, ::testing::ValuesIn(kListReaders),
+                         [](const ::testing::TestParamInfo<ListReader>& info) { return ReaderName(info.param); });
 
 TEST_F(ListFileSafety, AJobThatFindsNoMemoryIsAFailedPrintNotTheEnd) {
   if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more than any limit here";

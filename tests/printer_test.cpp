@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/file_printer.h"
 #include "platform/file_service.h"
@@ -27,6 +29,11 @@ std::string LargeJob() {
   return job;
 }
 
+std::ptrdiff_t OpenDescriptors() {
+  const std::filesystem::directory_iterator fds("/proc/self/fd");
+  return std::distance(begin(fds), end(fds));
+}
+
 TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
   testing::TempDir dir;
   const std::string path = (dir / "reports.txt").string();
@@ -34,8 +41,10 @@ TEST(FilePrinterTest, CreatesTheFileAndAppendsEveryJob) {
     FilePrinterOpening opening = FilePrinter::Open(path);
     ASSERT_TRUE(opening.Printer) << opening.Error.message();
     EXPECT_TRUE(std::filesystem::exists(path)) << "created when the run starts";
+    const std::ptrdiff_t open_before = OpenDescriptors();
     EXPECT_FALSE(opening.Printer->Print("first\r\n").Error);
     EXPECT_FALSE(opening.Printer->Print(LargeJob()).Error);
+    EXPECT_EQ(OpenDescriptors(), open_before) << "a job leaves no descriptor open";
   }
   EXPECT_EQ(dir.ReadFile("reports.txt"), "first\r\n" + LargeJob());
 
@@ -185,6 +194,25 @@ TEST_F(SpoolerPrinterTest, NoSpoolerOnPathIsAnError) {
   const PrintResult result = printer.Print("job\r\n");
   EXPECT_EQ(result.Error, MakeError(PrinterError::kNoSpooler));
   EXPECT_EQ(result.Reason, "no print spooler (lp) found");
+}
+
+TEST(PrinterErrors, EachFailureHasItsWordsInThePrinterCategory) {
+  const std::pair<PrinterError, std::string> cases[] = {
+      {PrinterError::kNoSpooler, "no print spooler found"},
+      {PrinterError::kJobFailed, "the print job failed"},
+      {PrinterError::kJobStoppedReading, "the print spooler stopped reading the report"},
+      {PrinterError::kNoPrinter, "no printer in this mode"},
+      {static_cast<PrinterError>(99), "printer error"},
+  };
+  for (const auto& [error, words] : cases) {
+    const std::error_code code = MakeError(error);
+    EXPECT_EQ(code.value(), static_cast<int>(error));
+    EXPECT_EQ(&code.category(), &PrinterCategory());
+    EXPECT_STREQ(code.category().name(), "printer");
+    EXPECT_EQ(code.message(), words);
+  }
+  EXPECT_NE(MakeError(PrinterError::kJobFailed), std::error_code(static_cast<int>(PrinterError::kJobFailed),
+                                                                  std::generic_category()));
 }
 
 }  // namespace

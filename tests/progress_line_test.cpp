@@ -12,6 +12,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/printer.h"
 #include "platform/runtime_error.h"
+#include "support/fixed_date_service.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 
@@ -74,11 +75,6 @@ TEST(ProgressLine, ShortRunShowsNothing) {
   EXPECT_EQ(terminal.str(), "");
 }
 
-class FixedDateService : public DateService {
- public:
-  CivilDate Today() override { return {2026, 12, 22}; }
-};
-
 // A batch update whose clock moves on by step at every look.
 class BatchProgress : public ::testing::Test {
  protected:
@@ -97,7 +93,7 @@ class BatchProgress : public ::testing::Test {
   testing::TempDir dir;
   testing::ScopedCurrentDirectory inside{dir.path()};
   PosixFileService files;
-  FixedDateService dates;
+  testing::FixedDateService dates;
   NoPrinter printer;
   RunState state;
   std::ostringstream out, err;

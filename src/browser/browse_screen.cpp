@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "browser/catalogue_report.h"
+#include "browser/print_window.h"
 #include "browser/status_bar.h"
 #include "browser/version_window.h"
 #include "platform/console_backend.h"

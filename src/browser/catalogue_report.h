@@ -14,8 +14,6 @@
 #include <string_view>
 
 #include "catalogue/catalogue_listing.h"
-#include "platform/printer.h"
-#include "screen/screen.h"
 
 namespace kaldrex {
 
@@ -32,9 +30,5 @@ std::string FormatCatalogueReport(const CatalogueListing& listing);
 // The same bytes handed to sink a sheet at a time.
 using ReportSink = std::function<void(std::string_view)>;
 void WriteCatalogueReport(const CatalogueListing& listing, const ReportSink& sink);
-
-// Shows "Now Printing Directory" while the report goes to the printer as one
-// job; when the printer fails, a notice after that window closed says why.
-void PrintCatalogue(Screen& screen, const CatalogueListing& listing, Printer& printer);
 
 }  // namespace kaldrex

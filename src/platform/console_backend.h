@@ -15,11 +15,13 @@ struct KeyPress {
   std::uint8_t Scan = 0;
 };
 
+constexpr KeyPress CharacterKey(std::uint8_t character) { return {character, 0}; }
+constexpr KeyPress ExtendedKey(std::uint8_t scan_code) { return {0, scan_code}; }
+
 // PC scan codes of the extended keys the backends report.
 namespace scan {
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
 inline constexpr std::uint8_t kF9 = 67;
-inline constexpr std::uint8_t kF10 = 68;
 inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kUp = 72;
 inline constexpr std::uint8_t kPageUp = 73;

@@ -3,7 +3,8 @@
 // missing) at start-up and kept open for the run. The file may be a pipe to
 // another program (--printer >(lpr)): opening one that nothing reads from
 // fails at once instead of waiting, and a reader that goes away is a failed
-// job, not the end of the program. A terminal gets the report's characters as
+// job, not the end of the program, and so is a write error that the file
+// system reports only when the file is closed. A terminal gets the report's characters as
 // it shows them, never its bytes raw.
 
 #include <memory>

@@ -29,11 +29,12 @@ class HeadlessBackend : public ConsoleBackend {
   explicit HeadlessBackend(bool monochrome = false) : Monochrome_(monochrome) {}
 
   // Key script.
-  void PushKey(std::uint8_t character) { Keys_.push_back({character, 0}); }
+  void Push(KeyPress key) { Keys_.push_back(key); }
+  void PushKey(std::uint8_t character) { Push(CharacterKey(character)); }
   void PushKeys(std::string_view characters) {
     for (char c : characters) PushKey(static_cast<std::uint8_t>(c));
   }
-  void PushExtended(std::uint8_t scan_code) { Keys_.push_back({0, scan_code}); }
+  void PushExtended(std::uint8_t scan_code) { Push(ExtendedKey(scan_code)); }
   std::size_t KeysLeft() const { return Keys_.size(); }
 
   std::int64_t NowMs() const { return NowMs_; }

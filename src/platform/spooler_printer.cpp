@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/signal_set.h"
 #include "platform/write_all.h"
 
 extern char** environ;
@@ -26,35 +27,72 @@ PrintResult SystemFailure(const std::string& what, int error) {
   return {code, what + ": " + code.message()};
 }
 
-
 struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  // The file is only read back here: closing it loses nothing.
+  void operator()(std::FILE* file) const { (void)std::fclose(file); }
 };
 using TemporaryFile = std::unique_ptr<std::FILE, FileCloser>;
 
-class SpawnActions {
+// A posix_spawn settings object, set up when made and freed when it goes.
+template <typename Settings, int (*Init)(Settings*), int (*Destroy)(Settings*)>
+class SpawnSettings {
  public:
-  SpawnActions() { ::posix_spawn_file_actions_init(&Actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&Actions_); }
-  posix_spawn_file_actions_t* get() { return &Actions_; }
+  SpawnSettings() : InitError_(Init(&Settings_)) {}
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+  ~SpawnSettings() {
+    if (InitError_ == 0) (void)Destroy(&Settings_);  // fails only for an object never set up
+  }
+  // Not 0 when it could not be set up (no memory): it may not be used then.
+  int InitError() const { return InitError_; }
+  Settings* get() { return &Settings_; }
 
  private:
-  posix_spawn_file_actions_t Actions_;
+  Settings Settings_;
+  int InitError_;
 };
+using SpawnActions =
+    SpawnSettings<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init, ::posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnSettings<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
 
-class SpawnAttributes {
+// Keeps the first failure of a series of setup calls that return an error number.
+class FirstFailure {
  public:
-  SpawnAttributes() { ::posix_spawnattr_init(&Attributes_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&Attributes_); }
-  posix_spawnattr_t* get() { return &Attributes_; }
+  void operator()(int error) {
+    if (Error_ == 0) Error_ = error;
+  }
+  int Error() const { return Error_; }
 
  private:
-  posix_spawnattr_t Attributes_;
+  int Error_ = 0;
 };
+
+// The spooler's standard input is job_fd, its output /dev/null, its error
+// output errors (or /dev/null), and it starts with the usual signal handling,
+// whatever this program changed. 0, or the first setup call's error.
+int SetUpChild(SpawnActions& actions, SpawnAttributes& attributes, int job_fd, std::FILE* errors) {
+  FirstFailure setup;
+  setup(actions.InitError());
+  setup(attributes.InitError());
+  if (setup.Error() != 0) return setup.Error();
+  setup(::posix_spawn_file_actions_adddup2(actions.get(), job_fd, STDIN_FILENO));
+  setup(::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
+  if (errors != nullptr) {
+    setup(::posix_spawn_file_actions_adddup2(actions.get(), fileno(errors), STDERR_FILENO));
+  } else {
+    setup(::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0));
+  }
+  const sigset_t none = SignalSet({});
+  const sigset_t defaults = SignalSet({SIGPIPE, SIGXFSZ});
+  setup(::posix_spawnattr_setsigmask(attributes.get(), &none));
+  setup(::posix_spawnattr_setsigdefault(attributes.get(), &defaults));
+  setup(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  return setup.Error();
+}
+
+// A pipe keeps no written data back for its close to report: how the job went
+// is told by the write and the spooler's exit status.
+void CloseJobPipe(int fd) { (void)::close(fd); }
 
 // The first line the spooler wrote to its error output, control bytes blanked.
 std::string FirstErrorLine(std::FILE* errors) {
@@ -81,27 +119,17 @@ PrintResult SpoolerPrinter::Print(std::string_view report) {
   int job_input[2];
   if (::pipe2(job_input, O_CLOEXEC) != 0) return SystemFailure("cannot start " + name, errno);
 
-  const TemporaryFile errors(std::tmpfile());
-  if (errors) ::fcntl(fileno(errors.get()), F_SETFD, FD_CLOEXEC);  // the child gets it as fd 2 only
+  // The child gets the scratch file as fd 2 only; one that cannot be kept
+  // from it is not used, and the spooler's words go to /dev/null instead.
+  TemporaryFile errors(std::tmpfile());
+  if (errors && ::fcntl(fileno(errors.get()), F_SETFD, FD_CLOEXEC) != 0) errors.reset();
   SpawnActions actions;
-  ::posix_spawn_file_actions_adddup2(actions.get(), job_input[0], STDIN_FILENO);
-  ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (errors) {
-    ::posix_spawn_file_actions_adddup2(actions.get(), fileno(errors.get()), STDERR_FILENO);
-  } else {
-    ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-
-  // The spooler starts with the usual signal handling, whatever this program changed.
   SpawnAttributes attributes;
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  ::posix_spawnattr_setsigmask(attributes.get(), &none);
-  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
-  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (const int error = SetUpChild(actions, attributes, job_input[0], errors.get()); error != 0) {
+    CloseJobPipe(job_input[0]);
+    CloseJobPipe(job_input[1]);
+    return SystemFailure("cannot start " + name, error);
+  }
 
   std::vector<char*> argv;
   std::vector<std::string> arguments = Command_;
@@ -110,15 +138,15 @@ PrintResult SpoolerPrinter::Print(std::string_view report) {
 
   pid_t pid = 0;
   const int spawn_error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
-  ::close(job_input[0]);
+  CloseJobPipe(job_input[0]);  // the spooler has its own copy
   if (spawn_error != 0) {
-    ::close(job_input[1]);
+    CloseJobPipe(job_input[1]);
     if (spawn_error == ENOENT) return {MakeError(PrinterError::kNoSpooler), "no print spooler (" + name + ") found"};
     return SystemFailure("cannot start " + name, spawn_error);
   }
 
   const std::error_code write_error = WriteWithoutSigpipe(job_input[1], report);
-  ::close(job_input[1]);  // the end of the job
+  CloseJobPipe(job_input[1]);  // the end of the job
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

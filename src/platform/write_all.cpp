@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/signal_set.h"
+
 namespace kaldrex {
 
 std::error_code WriteAll(int fd, std::string_view bytes) {
@@ -23,12 +25,13 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
 // SIGPIPE is held back while writing; one it raised is taken away again
 // before the old mask comes back.
 std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes) {
-  sigset_t pipe_signal, previous, pending;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigpending(&pending);
+  const sigset_t pipe_signal = SignalSet({SIGPIPE});
+  sigset_t previous, pending;
+  // sigpending and pthread_sigmask fail only for bad pointers or a bad "how",
+  // none of which is passed here.
+  (void)sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  (void)pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
 
   const std::error_code error = WriteAll(fd, bytes);
 
@@ -37,7 +40,7 @@ std::error_code WriteWithoutSigpipe(int fd, std::string_view bytes) {
     while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
     }
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return error;
 }
 

@@ -8,8 +8,8 @@ namespace kaldrex {
 
 namespace {
 
-constexpr MappedKey Extended(std::uint8_t scan_code) { return {CursesKeyKind::kKey, KeyPress{0, scan_code}}; }
-constexpr MappedKey Character(std::uint8_t code) { return {CursesKeyKind::kKey, KeyPress{code, 0}}; }
+constexpr MappedKey Extended(std::uint8_t scan_code) { return {CursesKeyKind::kKey, ExtendedKey(scan_code)}; }
+constexpr MappedKey Character(std::uint8_t code) { return {CursesKeyKind::kKey, CharacterKey(code)}; }
 constexpr MappedKey kNothing{};
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;

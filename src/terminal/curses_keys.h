@@ -16,6 +16,9 @@ struct CursesInput {
   friend bool operator==(const CursesInput&, const CursesInput&) = default;
 };
 
+constexpr CursesInput CursesKey(int code) { return {true, static_cast<std::uint32_t>(code)}; }
+constexpr CursesInput CursesCharacter(char32_t c) { return {false, static_cast<std::uint32_t>(c)}; }
+
 enum class CursesKeyKind {
   kKey,     // a key the PC keyboard has
   kResize,  // the terminal changed its size

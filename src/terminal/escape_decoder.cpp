@@ -39,8 +39,9 @@ bool IsPrefixOfKnown(const KeySequences& sequences, std::string_view sequence) {
   return after != sequences.end() && after->first.starts_with(sequence);
 }
 
-constexpr CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
-constexpr CursesInput Char(char c) { return {false, static_cast<std::uint32_t>(c)}; }
+// Short names for the table below.
+constexpr auto Key = CursesKey;
+constexpr auto Char = CursesCharacter;
 
 }  // namespace
 

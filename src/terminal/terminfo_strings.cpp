@@ -95,8 +95,9 @@ struct NamedKey {
   CursesInput Meaning;
 };
 
-constexpr CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
-constexpr CursesInput Char(char c) { return {false, static_cast<std::uint32_t>(c)}; }
+// Short names for the table below.
+constexpr auto Key = CursesKey;
+constexpr auto Char = CursesCharacter;
 
 constexpr NamedKey kNamedKeys[] = {
     {"kcuu1", Key(KEY_UP)},   {"kcud1", Key(KEY_DOWN)}, {"kcub1", Key(KEY_LEFT)}, {"kcuf1", Key(KEY_RIGHT)},

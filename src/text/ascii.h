@@ -2,9 +2,14 @@
 // Upper case as the program knows it: a-z only, every other byte as it is
 // (CP437 letters beyond ASCII keep their case).
 
+#include <concepts>
+
 namespace kaldrex {
 
-constexpr char AsciiUpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr int AsciiUpperCase(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+// For a byte of text (char) or a key code (int) alike.
+template <std::integral Code>
+constexpr Code AsciiUpperCase(Code c) {
+  return c >= 'a' && c <= 'z' ? static_cast<Code>(c - 'a' + 'A') : c;
+}
 
 }  // namespace kaldrex

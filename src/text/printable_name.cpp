@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/hex_digit.h"
 #include "text/utf8_cp437.h"
 
 namespace kaldrex {
@@ -10,10 +11,9 @@ namespace kaldrex {
 namespace {
 
 void AppendEscaped(std::string& out, std::uint8_t byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0x0F];
+  out += HexDigit(byte >> 4u);
+  out += HexDigit(byte);
 }
 
 }  // namespace

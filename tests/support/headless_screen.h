@@ -5,6 +5,7 @@
 
 #include "platform/headless_backend.h"
 #include "screen/screen.h"
+#include "support/cell_text.h"
 
 namespace kaldrex::testing {
 
@@ -12,10 +13,7 @@ struct HeadlessScreen {
   explicit HeadlessScreen(bool monochrome = false, std::size_t budget = WindowStack::kDefaultSavedAreaBudget)
       : Backend(monochrome), Screen(Backend, budget) {}
 
-  // count characters of row from column (0-based, absolute).
-  std::string Text(int column, int row, int count) const {
-    return Screen.Console.Cells().RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
-  }
+  std::string Text(int column, int row, int count) const { return CellText(Screen.Console.Cells(), column, row, count); }
   std::string Row(int row) const { return Screen.Console.Cells().RowText(row); }
   const Cell& At(int column, int row) const { return Screen.Console.Cells().at(column, row); }
 

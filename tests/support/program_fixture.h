@@ -10,6 +10,8 @@
 #include "app/run_state.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
+#include "support/cell_text.h"
+#include "support/fixed_date_service.h"
 #include "support/recording_printer.h"
 #include "support/screen_trace_backend.h"
 #include "support/temp_dir.h"
@@ -55,12 +57,6 @@ class HookedFileService : public PosixFileService {
   std::error_code ReadError;
 };
 
-class FixedDateService : public DateService {
- public:
-  CivilDate Today() override { return Day; }
-  CivilDate Day{2026, 12, 22};
-};
-
 struct ProgramFixture {
   explicit ProgramFixture(bool monochrome = false) : Backend(monochrome), Screen(Backend) {}
 
@@ -76,9 +72,9 @@ struct ProgramFixture {
   bool ListFileExists() const;
 
   static std::string Text(const CellGrid& cells, int column, int row, int count) {
-    return cells.RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count));
+    return CellText(cells, column, row, count);
   }
-  std::string Text(int column, int row, int count) const { return Text(Screen.Console.Cells(), column, row, count); }
+  std::string Text(int column, int row, int count) const { return CellText(Screen.Console.Cells(), column, row, count); }
   // The screens shown at key reads whose row holds text at column.
   int ScreensShowing(int column, int row, std::string_view text) const;
 

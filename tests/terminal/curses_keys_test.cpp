@@ -16,8 +16,8 @@ struct MappingCase {
 TEST(CursesKeys, MapToThePcKeyboard) {
   constexpr auto kKey = CursesKeyKind::kKey;
   constexpr auto kNone = CursesKeyKind::kNone;
-  const auto key = [](int code) { return CursesInput{true, static_cast<std::uint32_t>(code)}; };
-  const auto character = [](char32_t c) { return CursesInput{false, static_cast<std::uint32_t>(c)}; };
+  constexpr auto key = CursesKey;
+  constexpr auto character = CursesCharacter;
   const MappingCase cases[] = {
       {"Enter", character('\r'), kKey, {13, 0}},
       {"KEY_ENTER", key(KEY_ENTER), kKey, {13, 0}},

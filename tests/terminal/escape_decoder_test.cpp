@@ -47,8 +47,8 @@ class ScriptedInput : public CursesInputSource {
   std::int64_t NowMs_ = 0;
 };
 
-CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
-CursesInput Char(char32_t c) { return {false, static_cast<std::uint32_t>(c)}; }
+constexpr auto Key = CursesKey;
+constexpr auto Char = CursesCharacter;
 
 // Everything the decoder makes of a script, to the end of input.
 std::vector<CursesInput> DecodeAll(ScriptedInput& input, const KeySequences& sequences) {
