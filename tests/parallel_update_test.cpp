@@ -21,6 +21,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/printer.h"
 #include "platform/runtime_error.h"
+#include "support/fixed_date_service.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 #include "worksheet/worksheet_reader.h"
@@ -29,6 +30,7 @@ namespace kaldrex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FixedDateService;
 using testing::ScopedCurrentDirectory;
 using testing::TempDir;
 using testing::WorksheetBuilder;
@@ -37,11 +39,6 @@ constexpr unsigned kManyThreads = 8;
 // Enough worksheets that every one of kManyThreads threads gets a share of
 // both the scan and the reads.
 constexpr std::size_t kWorksheets = 2400;
-
-class FixedDateService : public DateService {
- public:
-  CivilDate Today() override { return {2026, 12, 22}; }
-};
 
 // Every kind of name the scan meets: 8.3 names in either case, names that get
 // aliases, two names differing only in case; labels of every length, some
