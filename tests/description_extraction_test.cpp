@@ -6,6 +6,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/runtime_error.h"
 #include "support/memory_input_file.h"
+#include "support/read_only_file_service.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 #include "worksheet/byte_reader.h"
@@ -21,7 +22,7 @@ using testing::WorksheetBuilder;
 
 // Worksheets in memory, with a log of the names opened and a count of the
 // files open at any one time.
-class MemoryFileService : public FileService {
+class MemoryFileService : public testing::ReadOnlyFileService {
  public:
   void Add(const std::string& name, std::string bytes) { Files_[name] = std::move(bytes); }
 
@@ -36,10 +37,6 @@ class MemoryFileService : public FileService {
     const auto found = Files_.find(name);
     if (found == Files_.end()) return {{}, std::make_error_code(std::errc::no_such_file_or_directory)};
     return {found->second, {}};
-  }
-  std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override {
-    Files_[name] = std::string(bytes);
-    return {};
   }
 
   std::vector<std::string> opened;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,10 +60,10 @@ TEST(PosixFileService, ReplacedFilesKeepReadablePermissionsOnly) {
   PosixFileService files;
   const mode_t umask_was = ::umask(022);
   const fs::path list = dir / "List123.Txt";
-  ASSERT_FALSE(files.ReplaceFile(list, "new\r\n"));
+  ASSERT_FALSE(ReplaceFile(files, list, "new\r\n"));
   EXPECT_EQ(ModeOf(list), 0644u) << "the usual permissions for a new file";
   ::chmod(list.c_str(), 0640);
-  ASSERT_FALSE(files.ReplaceFile(list, "again\r\n"));
+  ASSERT_FALSE(ReplaceFile(files, list, "again\r\n"));
   EXPECT_EQ(ModeOf(list), 0640u) << "kept";
   EXPECT_EQ(dir.ReadFile("List123.Txt"), "again\r\n");
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"List123.Txt"});
@@ -89,55 +91,111 @@ TEST(PosixFileService, ASuccessfulWriteRemovesOnlyOlderTemporariesOfItsOwnPatter
     PosixFileService files(temporaries);
     dir.WriteFile(".List123.Txt.456.tmp", "another run's, still being written");
 
-    ASSERT_FALSE(files.ReplaceFile(dir / "List123.Txt", "list\r\n"));
+    ASSERT_FALSE(ReplaceFile(files, dir / "List123.Txt", "list\r\n"));
     std::set<std::string> expected = others;
     expected.insert({"List123.Txt", ".List123.Txt.456.tmp", ".List123.Txt.789.tmp"});
     EXPECT_EQ(Names(dir.path()), expected);
   }
 }
 
-// The two files an update writes together: each replaced in turn up to the
-// first that fails, and strays swept only for the files replaced.
-TEST(PosixFileService, ReplaceFilesStopsAtTheFirstFailureAndSweepsOnlyForFilesReplaced) {
+// The mode a staged file gets from the file named as its model: the 0777
+// bits of a readable regular file, the usual ones for anything else.
+TEST(PosixFileService, AStagedFileTakesOnlyThePermissionBitsOfARegularFile) {
+  const mode_t umask_was = ::umask(022);
   struct Case {
-    const char* blocked;  // a directory where this target is, so it cannot be replaced; none when empty
-    bool names_replaced;
-    bool list_replaced;
+    const char* what;
+    mode_t model_mode;  // 0: no model file
+    bool through_link;
+    mode_t expected;
   };
-  for (const auto temporaries : {PosixFileService::Temporaries::kUnnamedWhereSupported,
-                                 PosixFileService::Temporaries::kNamed}) {
-    for (const Case& c : {Case{"", true, true}, Case{"List123.Txt", true, false}, Case{".Names", false, false}}) {
-      SCOPED_TRACE(std::string("blocked: ") + c.blocked);
-      TempDir dir;
-      const std::string blocked = c.blocked;
-      for (const std::string name : {".Names", "List123.Txt"}) {
-        if (name == blocked) {
-          fs::create_directory(dir / name);
-          dir.WriteFile(name + "/inside", "keeps the directory from being replaced");
-        } else {
-          dir.WriteFile(name, "old " + name);
-        }
-        dir.WriteFile("." + name + ".1.tmp", "left by a killed run");
-        MakeOld(dir / ("." + name + ".1.tmp"));
-      }
-      PosixFileService files(temporaries);
-      const std::vector<FileReplacement> replacements{{(dir / ".Names").string(), [] { return std::string("names"); }},
-                                                      {(dir / "List123.Txt").string(), [] { return std::string("list"); }}};
-      const std::error_code error = files.ReplaceFiles(replacements);
-      EXPECT_EQ(!error, c.names_replaced && c.list_replaced) << error.message();
-
-      std::set<std::string> expected = {".Names", "List123.Txt"};
-      if (blocked != ".Names") {
-        EXPECT_EQ(dir.ReadFile(".Names"), c.names_replaced ? "names" : "old .Names");
-      }
-      if (blocked != "List123.Txt") {
-        EXPECT_EQ(dir.ReadFile("List123.Txt"), c.list_replaced ? "list" : "old List123.Txt");
-      }
-      if (!c.names_replaced) expected.insert("..Names.1.tmp");
-      if (!c.list_replaced) expected.insert(".List123.Txt.1.tmp");
-      EXPECT_EQ(Names(dir.path()), expected) << "no temporary of this run is left";
+  for (const Case& c : {Case{"none", 0, false, 0644}, Case{"plain", 0640, false, 0640},
+                        Case{"set-id and sticky bits", 07775, false, 0775},
+                        Case{"a symbolic link to a world-writable set-id file", 06777, true, 0644}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path model = dir / "List123.Txt";
+    if (c.model_mode != 0) {
+      const fs::path real = c.through_link ? dir / "real" : model;
+      dir.WriteFile(real.filename().string(), "old\r\n");
+      ASSERT_EQ(::chmod(real.c_str(), c.model_mode), 0);
+      if (c.through_link) fs::create_symlink("real", model);
     }
+    PosixFileService files;
+    // The names file is staged with the list as its model.
+    const Staging staged = files.Stage(dir / ".List123.Names", "names", model);
+    ASSERT_FALSE(staged.Error) << staged.Error.message();
+    ASSERT_FALSE(files.Flush(*staged.File));
+    ASSERT_FALSE(files.Commit(*staged.File));
+    EXPECT_EQ(ModeOf(dir / ".List123.Names"), c.expected);
+    ASSERT_FALSE(ReplaceFile(files, model, "new\r\n"));
+    EXPECT_EQ(ModeOf(model), c.expected);
+    EXPECT_FALSE(fs::is_symlink(model)) << "the link itself is replaced";
   }
+  ::umask(umask_was);
+}
+
+// A temporary whose writer still holds its lock is not a stray, however old.
+TEST(PosixFileService, ASweepLeavesTemporariesWhoseWriterHoldsTheirLock) {
+  TempDir dir;
+  const fs::path live = dir.WriteFile(".List123.Txt.1.tmp", "being written");
+  const fs::path dead = dir.WriteFile(".List123.Txt.2.tmp", "its writer was killed");
+  MakeOld(live);
+  MakeOld(dead);
+  // Another open file description, as another process's would be.
+  const int writer = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  PosixFileService files;
+  const std::string targets[] = {(dir / "List123.Txt").string()};
+  files.SweepStrays(targets, nullptr);
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(dead));
+  ::close(writer);
+  files.SweepStrays(targets, nullptr);
+  EXPECT_FALSE(fs::exists(live)) << "its writer is gone";
+}
+
+TEST(PosixFileService, TheLockIsOneHolderAtATimeAndItsFileStays) {
+  TempDir dir;
+  const mode_t umask_was = ::umask(027);
+  const fs::path name = dir / ".List123.Lock";
+  PosixFileService first;
+  PosixFileService second;
+  LockTry held = first.TryLock(name);
+  ASSERT_FALSE(held.Error) << held.Error.message();
+  EXPECT_EQ(ModeOf(name), 0640u) << "a new list's permissions";
+  const LockTry refused = second.TryLock(name);
+  EXPECT_EQ(refused.Error, std::errc::resource_unavailable_try_again);
+  EXPECT_EQ(refused.Lock, nullptr);
+  held.Lock.reset();
+  EXPECT_FALSE(second.TryLock(name).Error);
+  EXPECT_TRUE(fs::is_regular_file(name));
+  // A FIFO in its place is neither waited on nor locked.
+  fs::remove(name);
+  const Fifo fifo(name);
+  LockTry on_fifo;
+  EXPECT_TRUE(ReturnsAtOnce([&] { on_fifo = first.TryLock(name); }));
+  EXPECT_EQ(on_fifo.Error, MakeError(FileError::kNotRegularFile));
+  ::umask(umask_was);
+}
+
+TEST(PosixFileService, AnIdentityTellsAReplacedOrRewrittenFile) {
+  TempDir dir;
+  PosixFileService files;
+  const fs::path list = dir / "List123.Txt";
+  const IdentifiedFile none = files.Identify(list);
+  EXPECT_FALSE(none.Error);
+  EXPECT_FALSE(none.Identity.Exists);
+  dir.WriteFile("List123.Txt", "first\r\n");
+  const FileContents read = files.ReadWholeFile(list);
+  EXPECT_TRUE(read.Identity.Exists);
+  EXPECT_EQ(files.Identify(list).Identity, read.Identity) << "the file read is the file named";
+  ASSERT_FALSE(ReplaceFile(files, list, "first\r\n"));
+  EXPECT_NE(files.Identify(list).Identity, read.Identity) << "replaced by the same bytes";
+  const FileIdentity replaced = files.Identify(list).Identity;
+  dir.WriteFile("List123.Txt", "edited\r\n");  // written in place, as some editors save
+  EXPECT_NE(files.Identify(list).Identity, replaced);
+  EXPECT_EQ(files.Identify(dir / "List123.Txt" / "x").Error, std::errc::not_a_directory);
 }
 
 // Waits (up to ten seconds) for ready, checking every millisecond.
@@ -171,7 +229,7 @@ class InterruptedWrite : public ::testing::Test {
     const pid_t child = ::fork();
     if (child == 0) {
       PosixFileService files(temporaries);
-      ::_exit(files.ReplaceFile(list, large) ? 1 : 0);
+      ::_exit(ReplaceFile(files, list, large) ? 1 : 0);
     }
     const bool writing = WaitFor([&] {
       if (temporaries == PosixFileService::Temporaries::kNamed) return Names(dir.path()).size() > 1;
@@ -215,7 +273,7 @@ TEST_F(InterruptedWrite, ANamedTemporaryLeftBySigkillGoesWithTheNextWrite) {
   EXPECT_EQ(dir.ReadFile("List123.Txt"), old_list);
 
   PosixFileService next_run(PosixFileService::Temporaries::kNamed);
-  ASSERT_FALSE(next_run.ReplaceFile(list, "new list\r\n"));
+  ASSERT_FALSE(ReplaceFile(next_run, list, "new list\r\n"));
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"List123.Txt"});
 }
 

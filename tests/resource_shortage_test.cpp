@@ -20,6 +20,7 @@
 #include "platform/runtime_error.h"
 #include "platform/thread_count.h"
 #include "support/memory_input_file.h"
+#include "support/read_only_file_service.h"
 #include "support/sanitizers.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -46,7 +47,7 @@ const char* NameOf(Shortage shortage) {
 // Worksheets in memory, safe to open from several threads, whose opens fail
 // for want of resources while most_open files are open already. Each file
 // keeps its reader a moment at its first read, so readers overlap.
-class LimitedFileService : public FileService {
+class LimitedFileService : public testing::ReadOnlyFileService {
  public:
   LimitedFileService(const std::map<std::string, std::string>& files, int most_open, Shortage shortage)
       : Files_(files), MostOpen_(most_open), Shortage_(shortage) {}
@@ -72,9 +73,6 @@ class LimitedFileService : public FileService {
   }
   FileContents ReadWholeFile(const std::string&) override {
     return {{}, std::make_error_code(std::errc::no_such_file_or_directory)};
-  }
-  std::error_code ReplaceFile(const std::string&, std::string_view) override {
-    return std::make_error_code(std::errc::read_only_file_system);
   }
 
   std::atomic<int> Refused{0};

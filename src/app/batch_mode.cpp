@@ -5,21 +5,35 @@
 #include "app/update_steps.h"
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/list_file.h"
+#include "catalogue/name_map.h"
 #include "platform/exit_status.h"
 #include "platform/write_all.h"
-#include "text/printable_name.h"
 #include "text/screen_safe_text.h"
 
 namespace kaldrex {
 
 namespace {
 
-// The current directory as messages name it: once removed, it has no path
-// any more, and the name the user gave it is all there is to say.
-std::string DirectoryName(DirectoryService& directories, std::string_view named) {
-  const CurrentPath current = directories.CurrentDirectory();
-  return PrintableName(current.Error ? named : std::string_view(current.Path));
+// What err is told when the update's files could not be written.
+void ReportNotWritten(const UpdateSummary& summary, const std::string& directory, std::ostream& err) {
+  switch (summary.WriteStop) {
+    case CatalogueWriteStop::kNone:
+      return;
+    case CatalogueWriteStop::kNamesFile:
+      err << "kaldrex: " << kNameMapFileName << " could not be written in " << directory << ": "
+          << summary.WriteError.message() << "\nkaldrex: " << kListFileName << " is left as it was\n";
+      return;
+    case CatalogueWriteStop::kListFile:
+      err << "kaldrex: " << kListFileName << " could not be written in " << directory << ": "
+          << summary.WriteError.message() << "\n";
+      return;
+    case CatalogueWriteStop::kListChanged:
+      err << "kaldrex: " << kListFileName << " in " << directory
+          << " was changed while the update ran; nothing was written\n";
+      return;
+  }
 }
 
 }  // namespace
@@ -27,8 +41,19 @@ std::string DirectoryName(DirectoryService& directories, std::string_view named)
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
                    ProgressLine* progress) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
+  const std::string directory = PrintableCurrentDirectory(services.Directories, state.NamedDir);
+  // Held to the end of the write: another update waits, and then gives up
+  // rather than overwrite what this one writes.
+  const UpdateLock lock = LockForUpdate(services.Files, state.UpdateLockPatience,
+                                        [&] { err << "kaldrex: waiting for another update of " << directory << "\n"; });
+  if (lock.State == UpdateLockState::kBusy) {
+    err << "kaldrex: another update of " << directory << " is running\n";
+    return kExitTrouble;
+  }
+  if (lock.Warn())
+    err << "kaldrex: cannot lock " << kLockFileName << " in " << directory << ": " << lock.Error.message()
+        << "; updating without a lock\n";
   const ScanOutcome scan = ScanForUpdate(state, services);
-  const std::string directory = DirectoryName(services.Directories, state.NamedDir);
   if (scan.ListError) {
     err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << scan.ListError.message()
         << "\nkaldrex: the list is left as it was; --update --complete builds it anew\n";
@@ -47,9 +72,8 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
     const ProgressCleared cleared(progress);
     return FinishUpdate(state, services, progress);
   }();
-  if (summary.WriteError) {
-    err << "kaldrex: " << kListFileName << " could not be written in " << directory << ": "
-        << summary.WriteError.message() << "\n";
+  if (summary.WriteStop != CatalogueWriteStop::kNone) {
+    ReportNotWritten(summary, directory, err);
     return kExitTrouble;
   }
   out << summary.Worksheets << (summary.Worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.Read
@@ -66,11 +90,11 @@ int RunBatchReport(FileService& files, DirectoryService& directories, std::strin
                    int out_fd, std::ostream& err) {
   const ListingRead read = ReadListing(files);
   if (read.Error == std::errc::no_such_file_or_directory) {
-    err << "kaldrex: no list file " << kListFileName << " in " << DirectoryName(directories, named_dir) << "\n";
+    err << "kaldrex: no list file " << kListFileName << " in " << PrintableCurrentDirectory(directories, named_dir) << "\n";
     return kExitTrouble;
   }
   if (read.Error) {
-    err << "kaldrex: cannot read " << kListFileName << " in " << DirectoryName(directories, named_dir) << ": "
+    err << "kaldrex: cannot read " << kListFileName << " in " << PrintableCurrentDirectory(directories, named_dir) << ": "
         << read.Error.message() << "\n";
     return kExitTrouble;
   }

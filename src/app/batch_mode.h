@@ -13,11 +13,15 @@
 namespace kaldrex {
 
 // One update of the current directory's catalogue, the same steps and the
-// same list file as the full-screen update. Exit status: 0 with a summary on
-// out; 1 with the reason on err when there are no worksheets (the list file is
-// left alone), when an incremental update finds a list file it cannot read
-// (left alone too), or when the list file cannot be written; 2 when the
-// directory cannot be read. A worksheet that cannot be read ends the run with
+// same list file as the full-screen update, under the directory's update
+// lock. Exit status: 0 with a summary on out; 1 with the reason on err when
+// there are no worksheets (the list file is left alone), when an incremental
+// update finds a list file it cannot read (left alone too), when another
+// update held the lock for 10 seconds, when the list file was changed while
+// the update ran (both files left alone), or when the names file or the list
+// file cannot be written; 2 when the directory cannot be read. "waiting for
+// another update" goes to err after a second's wait; a file system without
+// locks is said on err once, and the update goes on. A worksheet that cannot be read ends the run with
 // RuntimeError. When progress is not null it shows how the reading goes, and
 // is cleared before anything else is written.
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "browser/browse_screen.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/list_file.h"
+#include "catalogue/name_map.h"
 #include "app/prompt_windows.h"
 #include "app/run_state.h"
 #include "app/update_steps.h"
@@ -21,10 +23,32 @@ void BrowseCatalogue(Screen& screen, Services& services, RunState& state) {
   state.ListError = result.ListError;
 }
 
-void ReportListNotWritten(Screen& screen, const RunState& state, const std::error_code& error) {
-  ShowNotice(screen, " List Not Written ",
-             {std::string(kListFileName) + " could not be written in", state.CatalogueDir, "Reason: " + error.message(),
-              "A list file written before is left as it was."});
+void ReportNotWritten(Screen& screen, const RunState& state, const UpdateSummary& summary) {
+  switch (summary.WriteStop) {
+    case CatalogueWriteStop::kNone:
+      return;
+    case CatalogueWriteStop::kNamesFile:
+      ShowNotice(screen, " Names Not Written ",
+                 {std::string(kNameMapFileName) + " could not be written in", state.CatalogueDir,
+                  "Reason: " + summary.WriteError.message(), std::string(kListFileName) + " is left as it was."});
+      return;
+    case CatalogueWriteStop::kListFile:
+      ShowNotice(screen, " List Not Written ",
+                 {std::string(kListFileName) + " could not be written in", state.CatalogueDir,
+                  "Reason: " + summary.WriteError.message(), "A list file written before is left as it was."});
+      return;
+    case CatalogueWriteStop::kListChanged:
+      ShowNotice(screen, " List Changed ",
+                 {std::string(kListFileName) + " in", state.CatalogueDir, "was changed while the update ran.",
+                  "Nothing was written: the changed list is kept."});
+      return;
+  }
+}
+
+void ReportAnotherUpdate(Screen& screen, Services& services, const RunState& state) {
+  ShowNotice(screen, " Update Not Made ",
+             {"Another update of", PrintableCurrentDirectory(services.Directories, state.NamedDir), "is running.",
+              "Nothing was written."});
 }
 
 void ReportListUnreadable(Screen& screen, const RunState& state) {
@@ -67,8 +91,16 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   OpenUpdatingNotice(screen);
   UpdateSummary summary;
   bool updated = false;
-  const ScanOutcome scan = ScanForUpdate(state, services);
-  if (scan.ListError) {
+  // Held to the end of the write; no lock at all is no reason to stop.
+  UpdateLock lock =
+      LockForUpdate(services.Files, state.UpdateLockPatience, [&screen] { ShowUpdateWaiting(screen); });
+  const bool busy = lock.State == UpdateLockState::kBusy;
+  const ScanOutcome scan = busy ? ScanOutcome{} : ScanForUpdate(state, services);
+  // Nothing to write: no other update waits while a notice below waits for a key.
+  if (scan.ListError || scan.ScanError || scan.Found == 0) lock.Lock.reset();
+  if (busy) {
+    // Another update is writing: nothing of this one may be.
+  } else if (scan.ListError) {
     ReportListNotRead(screen, state.CatalogueDir, scan.ListError,
                       "No update was made: the list is left as it was.");
   } else if (scan.ScanError) {
@@ -85,10 +117,12 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     summary = FinishUpdate(state, services);
     updated = true;
   }
+  lock.Lock.reset();  // written: nothing below may keep another update waiting
   CloseUpdatingNotice(screen);
   if (state.NextCommand == Command::kQuit) return;
 
-  if (summary.WriteError) ReportListNotWritten(screen, state, summary.WriteError);
+  if (busy) ReportAnotherUpdate(screen, services, state);
+  ReportNotWritten(screen, state, summary);
   // Each browse opens its own window: close the one this cycle started from,
   // so the stack stays one deep however many updates run.
   screen.Windows.CloseWindow();
@@ -97,7 +131,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     // Nothing to browse (the list could not be written or read): say why and
     // ask again, rather than going round the loop without reading a key.
     // (Without an update, the reason was shown already.)
-    if (updated && !summary.WriteError) ReportListUnreadable(screen, state);
+    if (updated && summary.WriteStop == CatalogueWriteStop::kNone) ReportListUnreadable(screen, state);
     AskForFirstList(screen, services, state);
   }
 }

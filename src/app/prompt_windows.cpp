@@ -66,6 +66,11 @@ void OpenUpdatingNotice(Screen& screen) {
 
 void CloseUpdatingNotice(Screen& screen) { screen.Windows.CloseWindow(); }
 
+void ShowUpdateWaiting(Screen& screen) {
+  WriteAt(screen.Console, 5, 4, "Waiting for another update...");
+  screen.Console.Present();
+}
+
 FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {
   OpenPrompt(screen, 15, 7, 65, 17, " KALDREX ");
   WriteAt(screen.Console, 3, 2, catalogue_dir);

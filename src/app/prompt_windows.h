@@ -17,6 +17,8 @@ UpdateMode AskUpdateType(Screen& screen);
 // Blanks the current window, then opens the notice and leaves it open.
 void OpenUpdatingNotice(Screen& screen);
 void CloseUpdatingNotice(Screen& screen);
+// Adds to the updating notice that another update is awaited.
+void ShowUpdateWaiting(Screen& screen);
 // The answer to "Worksheet List Not Found": C or ESC.
 enum class FirstListAnswer {
   kCreate,  // a complete update, without asking for its type

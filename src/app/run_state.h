@@ -7,9 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/update_lock.h"
 #include "browser/browse_screen.h"
 #include "browser/browse_state.h"
 #include "catalogue/worksheet_entry.h"
+#include "platform/file_service.h"
 
 namespace kaldrex {
 
@@ -29,6 +31,9 @@ struct RunState {
   // The names file was found: a file keeps its name from the last update and
   // takes a stored description only under that name.
   bool NamesKnown = false;
+  // List123.Txt as the update read it (complete update: as it stood when
+  // the update began): the new list is written only over that file.
+  FileIdentity ListAsRead;
   std::string TodayText;
   // The hidden names the scan met: where stray temporary files are looked for.
   std::vector<std::string> HiddenNames;
@@ -42,6 +47,7 @@ struct RunState {
   std::string StartDir;      // the directory to go back to at exit, whole
   std::string NamedDir;      // the catalogued directory as the user named it (or StartDir), for messages
   unsigned Threads = 1;      // worksheets read at once by an update (see platform/thread_count.h)
+  LockPatience UpdateLockPatience;  // how long an update waits for another one
   BrowseState Browse;
 };
 

@@ -9,6 +9,7 @@
 #include "catalogue/list_file.h"
 #include "catalogue/maintenance.h"
 #include "catalogue/name_map.h"
+#include "text/printable_name.h"
 #include "text/utf8_cp437.h"
 
 namespace kaldrex {
@@ -17,6 +18,11 @@ std::string CurrentDirectoryText(DirectoryService& directories) {
   // A current directory that cannot be named shows as nothing; the scan of
   // "." that follows reports the directory itself.
   return Utf8ToCp437(directories.CurrentDirectory().Path).substr(0, kDirectoryTextLength);
+}
+
+std::string PrintableCurrentDirectory(DirectoryService& directories, std::string_view named) {
+  const CurrentPath current = directories.CurrentDirectory();
+  return PrintableName(current.Error ? named : std::string_view(current.Path));
 }
 
 ScanOutcome ScanForUpdate(RunState& state, Services& services) {
@@ -38,6 +44,11 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
       return outcome;
     }
     state.StoredList = std::move(list.Bytes);
+    state.ListAsRead = list.Identity;
+  } else {
+    // Not read, but not to be overwritten if it changes from now on. One that
+    // cannot be looked up now is unlikely to be later: the write reports it.
+    state.ListAsRead = services.Files.Identify(std::string(kListFileName)).Identity;
   }
   const NameMapRead names = ReadNameMap(services.Files);
   state.NamesKnown = names.Found;
@@ -67,9 +78,11 @@ UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* pr
     state.UpdateModeChosen = false;
     StripExtensions(state.ScanTable);
     SortEntries(state.ScanTable);
-    summary.WriteError =
-        WriteCatalogueFiles(services.Files, state.ScanTable, state.CatalogueDir, state.TodayText, state.Threads,
-                            &state.HiddenNames);
+    const CatalogueWrite written = WriteCatalogueFiles(services.Files, state.ScanTable, state.CatalogueDir,
+                                                       state.TodayText, state.Threads, &state.HiddenNames,
+                                                       state.ListAsRead);
+    summary.WriteError = written.Error;
+    summary.WriteStop = written.Stop;
   }
   return summary;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/run_state.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/description_extraction.h"
 #include "platform/services.h"
 
@@ -17,7 +18,8 @@ struct UpdateSummary {
   std::size_t Read = 0;        // descriptions taken from the worksheets
   std::size_t Kept = 0;        // descriptions carried over from the stored list
   std::size_t Dropped = 0;     // stored entries whose worksheet is gone
-  std::error_code WriteError;  // the list file could not be written
+  std::error_code WriteError;  // the names file or the list file could not be written
+  CatalogueWriteStop WriteStop = CatalogueWriteStop::kNone;  // which, or that the list was changed meanwhile
 };
 
 struct ScanOutcome {
@@ -38,12 +40,18 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services);
 // Carries stored descriptions over (incremental update; StoredList is
 // emptied), reads the new worksheets' descriptions (on state.Threads threads,
 // telling progress when not null), strips the extensions, sorts, and writes
-// the names file and then the list file. A worksheet that cannot be read ends
-// the run (RuntimeError).
+// the names file and then the list file, unless List123.Txt is no longer
+// state.ListAsRead. A worksheet that cannot be read ends the run
+// (RuntimeError).
 UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* progress = nullptr);
 
 // The current directory's text as the catalogue shows it: converted from
 // UTF-8 to CP437, its first 40 characters.
 std::string CurrentDirectoryText(DirectoryService& directories);
+
+// The current directory as messages name it, in its printable form: once
+// removed, it has no path any more, and named (the name the user gave it)
+// is all there is to say.
+std::string PrintableCurrentDirectory(DirectoryService& directories, std::string_view named);
 
 }  // namespace kaldrex

@@ -19,7 +19,7 @@ struct ScanResult {
   std::vector<WorksheetEntry> Table;
   std::string TodayText;
   std::error_code Error;  // the directory could not be read: Table is empty
-  // Every hidden name the listing met, for FileService::ReplaceFiles to look
+  // Every hidden name the listing met, for FileService::SweepStrays to look
   // for stray temporary files among without reading the directory again.
   std::vector<std::string> HiddenNames;
 };

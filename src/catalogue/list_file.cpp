@@ -166,7 +166,7 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
 
 std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
                               std::string_view catalogue_dir, std::string_view today_text) {
-  return files.ReplaceFile(std::string(kListFileName), FormatListFile(entries, catalogue_dir, today_text));
+  return ReplaceFile(files, std::string(kListFileName), FormatListFile(entries, catalogue_dir, today_text));
 }
 
 std::string_view NameColumn(std::string_view line) {
@@ -192,7 +192,7 @@ std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
 
 ListFileRead ReadListFile(FileService& files) {
   FileContents contents = files.ReadWholeFile(std::string(kListFileName));
-  return {std::move(contents.Bytes), contents.Error};
+  return {std::move(contents.Bytes), contents.Error, contents.Identity};
 }
 
 }  // namespace kaldrex

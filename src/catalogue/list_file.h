@@ -89,6 +89,7 @@ std::vector<WorksheetEntry> ParseListFile(std::string_view bytes);
 struct ListFileRead {
   std::string Bytes;      // the whole file; empty when Error is set
   std::error_code Error;  // it could not be read: errc::no_such_file_or_directory when there is none
+  FileIdentity Identity;  // of the file read; Exists is false when there was none
 };
 
 // The list file in the current directory: a regular file only (anything else

@@ -28,3 +28,17 @@ const std::error_category& FileCategory() {
 std::error_code MakeError(FileError error) { return {static_cast<int>(error), FileCategory()}; }
 
 }  // namespace kaldrex
+
+namespace kaldrex {
+
+std::error_code ReplaceFile(FileService& files, const std::string& name, std::string_view bytes) {
+  const Staging staged = files.Stage(name, bytes, name);
+  if (staged.Error) return staged.Error;
+  const std::string targets[] = {name};
+  files.SweepStrays(targets, nullptr);
+  if (const std::error_code error = files.Flush(*staged.File)) return error;
+  const std::unique_ptr<SignalHold> held = files.HoldEndingSignals();
+  return files.Commit(*staged.File);
+}
+
+}  // namespace kaldrex

@@ -1,10 +1,12 @@
 #pragma once
 // Files as the program core sees them: read a worksheet as a stream of bytes,
-// read a whole text file, and replace a file atomically. Names are relative to
-// the current directory unless absolute.
+// read a whole text file, and replace files atomically in steps fine enough
+// that a caller decides what happens between them (see ReplaceFile below for
+// the plain order). Names are relative to the current directory unless
+// absolute.
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,17 +33,61 @@ struct OpenedFile {
   std::error_code Error;
 };
 
-// One file for ReplaceFiles: its name, and what makes its new bytes, called
-// when they are to be written, so that the bytes of only one file need be
-// held at a time. It may be called again, and gives the same bytes each time.
-struct FileReplacement {
-  std::string Name;
-  std::function<std::string()> Bytes;
+// Which file a name stood for, and as what: two identities differ when the
+// file was replaced, or written to, in between.
+struct FileIdentity {
+  bool Exists = false;  // false: there was no file of that name (the rest is 0)
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedSeconds = 0;
+  std::int64_t ModifiedNanoseconds = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct IdentifiedFile {
+  FileIdentity Identity;  // Exists is false when there is none (no Error then)
+  std::error_code Error;  // the name could not be looked up
 };
 
 struct FileContents {
   std::string Bytes;
-  std::error_code Error;  // set when the file could not be opened or read
+  std::error_code Error;   // set when the file could not be opened or read
+  FileIdentity Identity{};  // of the file that was read, from its open descriptor
+};
+
+// A file's new bytes, written beside it and not yet under its name. Dropped
+// without a Commit, it leaves the directory as it was.
+class StagedFile {
+ public:
+  virtual ~StagedFile() = default;
+};
+
+struct Staging {
+  std::unique_ptr<StagedFile> File;  // null when Error is set
+  std::error_code Error;
+};
+
+// While one lives, the catchable signals that end a process wait; one that
+// came meanwhile takes effect when it goes.
+class SignalHold {
+ public:
+  virtual ~SignalHold() = default;
+};
+
+// An exclusive lock, held until the object goes.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+struct LockTry {
+  std::unique_ptr<FileLock> Lock;  // null when Error is set
+  // errc::resource_unavailable_try_again: someone else holds it. ENOLCK or
+  // EOPNOTSUPP: the file system has no locks. Anything else: the lock file
+  // could not be opened or made.
+  std::error_code Error;
 };
 
 // Failures of files that the system does not name itself.
@@ -60,27 +106,37 @@ class FileService {
   // The contents of a regular file; anything else is kNotRegularFile, found
   // without waiting on it.
   [[nodiscard]] virtual FileContents ReadWholeFile(const std::string& name) = 0;
-  // Writes bytes to a temporary file beside name and renames it over name, so
-  // a failure leaves the previous file whole and no temporary file behind.
-  // The new file keeps the permissions of the one it replaces when that one
-  // could be read, and has the usual ones (0666 less the umask) otherwise.
-  [[nodiscard]] virtual std::error_code ReplaceFile(const std::string& name, std::string_view bytes) = 0;
-  // Replaces each file as ReplaceFile does, one after the other in the order
-  // given, up to the first that fails, whose error is returned: the files
-  // before it are replaced, it and those after it stay as they were. A
-  // service may write them all before it names any, so their writes to disk
-  // overlap; this one replaces them one at a time. hidden_names, when given,
-  // are the names beginning with a dot of a listing of the current directory
-  // made since the service was made: the temporary files that earlier runs
-  // left there (see PosixFileService) can only be among them.
-  [[nodiscard]] virtual std::error_code ReplaceFiles(std::span<const FileReplacement> replacements,
-                                                     const std::vector<std::string>* hidden_names = nullptr) {
-    static_cast<void>(hidden_names);  // ReplaceFile looks for itself
-    for (const FileReplacement& replacement : replacements) {
-      if (const std::error_code error = ReplaceFile(replacement.Name, replacement.Bytes())) return error;
-    }
-    return {};
-  }
+  // What name stands for now (following a symbolic link, as reading does).
+  [[nodiscard]] virtual IdentifiedFile Identify(const std::string& name) = 0;
+
+  // Writes bytes to a new file beside target and starts their way to disk.
+  // Its permissions are the 0777 bits of mode_from when that is a regular
+  // file this process can read (not a symbolic link), and 0666 less the
+  // umask otherwise.
+  [[nodiscard]] virtual Staging Stage(const std::string& target, std::string_view bytes,
+                                      const std::string& mode_from) = 0;
+  // Waits until the staged bytes are on disk.
+  [[nodiscard]] virtual std::error_code Flush(StagedFile& file) = 0;
+  // Gives a staged (and flushed) file its target's name, over the file of
+  // that name; on failure the target stays as it was.
+  [[nodiscard]] virtual std::error_code Commit(StagedFile& file) = 0;
+  // Holds the catchable ending signals back for the life of the result.
+  [[nodiscard]] virtual std::unique_ptr<SignalHold> HoldEndingSignals() = 0;
+  // Removes the temporary files that runs which ended too soon left beside
+  // targets. Best effort: a file that cannot go does no harm. hidden_names,
+  // when given, are the names beginning with a dot of a listing of the
+  // current directory made since the service was made: the only places
+  // such files in it can be.
+  virtual void SweepStrays(std::span<const std::string> targets, const std::vector<std::string>* hidden_names) = 0;
+  // Takes the exclusive lock of the file name (made when missing) without
+  // waiting for it.
+  [[nodiscard]] virtual LockTry TryLock(const std::string& name) = 0;
 };
+
+// Replaces the file name with bytes: stages it, flushes it, names it with
+// the ending signals held, and sweeps strays. The previous file stays whole
+// when this fails, and no temporary is left. The new file keeps name's
+// permissions as Stage tells.
+[[nodiscard]] std::error_code ReplaceFile(FileService& files, const std::string& name, std::string_view bytes);
 
 }  // namespace kaldrex

@@ -3,14 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <new>
 #include <optional>
 #include <random>
@@ -32,16 +33,17 @@ class FileDescriptor {
   FileDescriptor(FileDescriptor&& other) noexcept : Fd_(std::exchange(other.Fd_, -1)) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (Fd_ >= 0) ::close(Fd_);
+      Fd_ = std::exchange(other.Fd_, -1);
+    }
+    return *this;
+  }
   ~FileDescriptor() {
     if (Fd_ >= 0) ::close(Fd_);
   }
   int get() const { return Fd_; }
-  // Closes now and reports the result (a close can report a delayed write error).
-  int Close() {
-    const int result = ::close(Fd_);
-    Fd_ = -1;
-    return result;
-  }
 
  private:
   int Fd_;
@@ -72,24 +74,51 @@ int OpenRead(const std::string& name) {
   return fd;
 }
 
-// The signals that end a process and can be caught or held back. While a
-// named temporary file exists they wait, so none of them can leave it behind;
-// one that came meanwhile takes effect as soon as the file is renamed or gone.
-class HeldSignals {
+FileIdentity IdentityOf(const struct stat& status) {
+  return {true,
+          static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::int64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec),
+          static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// flock, again when a signal cut it short.
+int Flock(int fd, int operation) {
+  int result;
+  do result = ::flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
+bool LocksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+// The signals that end a process and can be caught or held back.
+class PosixSignalHold : public SignalHold {
  public:
-  HeldSignals() {
+  PosixSignalHold() {
     sigset_t held;
     sigemptyset(&held);
     for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
       sigaddset(&held, signal_number);
     pthread_sigmask(SIG_BLOCK, &held, &Previous_);
   }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &Previous_, nullptr); }
+  PosixSignalHold(const PosixSignalHold&) = delete;
+  PosixSignalHold& operator=(const PosixSignalHold&) = delete;
+  ~PosixSignalHold() override { pthread_sigmask(SIG_SETMASK, &Previous_, nullptr); }
 
  private:
   sigset_t Previous_;
+};
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(FileDescriptor fd) : Fd_(std::move(fd)) {}
+
+ private:
+  FileDescriptor Fd_;  // the lock goes with the descriptor
 };
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
@@ -119,29 +148,36 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// A temporary file some earlier run left, found by a sweep of its directory.
-struct StrayTemporary {
-  std::size_t Base;  // which of the bases swept for
-  std::string Path;
+struct Paths {
+  std::string Directory;  // "." for a bare name
+  std::string Base;       // the file name without its directory
+  std::string Target;
 };
 
+Paths PathsOf(const std::string& name) {
+  const std::filesystem::path target(name);
+  return {target.has_parent_path() ? target.parent_path().string() : std::string("."), target.filename().string(),
+          name};
+}
+
 // The temporary files in directory of the pattern of any of bases that were
-// last written before run_start. One pass over the directory, however many
-// bases: in a large directory the pass is what costs.
-std::vector<StrayTemporary> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
-                                                 const timespec& run_start) {
-  std::vector<StrayTemporary> strays;
+// last written before run_start: what a sweep may remove once it has their
+// lock. One pass over the directory, however many bases: in a large
+// directory the pass is what costs.
+std::vector<std::string> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
+                                              const timespec& run_start) {
+  std::vector<std::string> strays;
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return strays;
   const int dir_fd = ::dirfd(dir);
   while (const dirent* record = ::readdir(dir)) {
     if (record->d_name[0] != '.') continue;
-    for (std::size_t base = 0; base < bases.size(); ++base) {
-      if (!IsTemporaryName(record->d_name, bases[base])) continue;
+    for (const std::string& base : bases) {
+      if (!IsTemporaryName(record->d_name, base)) continue;
       struct stat status {};
-      if (::fstatat(dir_fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) break;
-      if (S_ISREG(status.st_mode) && Before(status.st_mtim, run_start))
-        strays.push_back({base, (std::filesystem::path(directory) / record->d_name).string()});
+      if (::fstatat(dir_fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+          Before(status.st_mtim, run_start))
+        strays.push_back((std::filesystem::path(directory) / record->d_name).string());
       break;
     }
   }
@@ -150,51 +186,49 @@ std::vector<StrayTemporary> FindStrayTemporaries(const std::string& directory, s
 }
 
 // The same among names of a listing of directory, without reading it again.
-std::vector<StrayTemporary> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
-                                                 const std::vector<std::string>& names, const timespec& run_start) {
-  std::vector<StrayTemporary> strays;
+std::vector<std::string> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
+                                              const std::vector<std::string>& names, const timespec& run_start) {
+  std::vector<std::string> strays;
   for (const std::string& name : names) {
-    for (std::size_t base = 0; base < bases.size(); ++base) {
-      if (!IsTemporaryName(name, bases[base])) continue;
+    for (const std::string& base : bases) {
+      if (!IsTemporaryName(name, base)) continue;
       const std::string path = (std::filesystem::path(directory) / name).string();
       struct stat status {};
       if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
           Before(status.st_mtim, run_start))
-        strays.push_back({base, path});
+        strays.push_back(path);
       break;
     }
   }
   return strays;
 }
 
-// Removes the strays found for the bases replaced[base] tells. Best effort: a
-// stray that cannot be removed (another user's, say) does no harm and is left.
-void RemoveStrayTemporaries(const std::vector<StrayTemporary>& strays, const std::vector<bool>& replaced) {
-  for (const StrayTemporary& stray : strays) {
-    if (replaced[stray.Base]) (void)::unlink(stray.Path.c_str());
-  }
+// Removes a stray whose writer is gone: one whose lock can be had. A live
+// writer holds its temporary's lock from before the file was complete to
+// after it was renamed. Where the file system has no locks, age alone tells.
+void RemoveIfAbandoned(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return;  // gone already, or not ours to open: left
+  if (Flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) return;  // its writer is still at work
+  // The name may have been renamed away and taken again meanwhile: remove it
+  // only while it is still the file whose lock is held.
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd.get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(opened, named)) return;
+  // Best effort: a stray that cannot be removed (another user's, say) does no harm.
+  (void)::unlink(path.c_str());
 }
 
-// The permissions to give the new file: those of the file it replaces, when
-// that is a regular file this process can read. One it cannot read keeps
-// nothing: a copy of its mode would make the new file unreadable as well.
+// The permissions to give the new file: the 0777 bits of the file it
+// replaces, when that is a regular file this process can read. A symbolic
+// link, something that is not a regular file, or one it cannot read keeps
+// nothing: a copy of an unreadable file's mode would make the new file
+// unreadable as well, and set-id bits have no place on a list.
 std::optional<mode_t> ModeToKeep(const std::string& name) {
   struct stat existing {};
-  if (::stat(name.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return std::nullopt;
+  if (::lstat(name.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return std::nullopt;
   if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0) return std::nullopt;
-  return existing.st_mode & 07777;
-}
-
-// The bytes and the mode, not yet on disk.
-std::error_code WriteContents(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
-  if (mode && ::fchmod(fd, *mode) != 0) return LastError();
-  return WriteAll(fd, bytes);
-}
-
-std::error_code FillFile(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
-  if (const std::error_code error = WriteContents(fd, bytes, mode)) return error;
-  if (::fsync(fd) != 0) return LastError();
-  return {};
+  return existing.st_mode & 0777;
 }
 
 // Gives the unnamed file open on fd the name path; fails with EEXIST when path
@@ -207,78 +241,61 @@ int LinkUnnamed(int fd, const std::string& path) {
   return ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-struct Paths {
-  std::string Directory;  // "." for a bare name
-  std::string Base;       // the file name without its directory
-  std::string Target;
-};
-
 std::string TemporaryPath(const Paths& paths, std::random_device& random) {
   const std::uint64_t number = (std::uint64_t{random()} << 32) | random();
   return (std::filesystem::path(paths.Directory) / TemporaryName(paths.Base, number)).string();
 }
 
-struct Attempt {
-  bool Done = false;  // false: this way is not open here, try a named temporary
-  std::error_code Error;
+// A staged file: its descriptor (locked), and the temporary name it has, if
+// any. Going without a commit, it takes that name with it. A file named from
+// the start holds the ending signals for as long as it lives, so none of
+// them can leave its name behind.
+class PosixStagedFile : public StagedFile {
+ public:
+  PosixStagedFile(Paths paths, std::unique_ptr<PosixSignalHold> held, FileDescriptor fd, std::string temporary)
+      : Held(std::move(held)), Names(std::move(paths)), Fd(std::move(fd)), Temporary(std::move(temporary)) {}
+  PosixStagedFile(const PosixStagedFile&) = delete;
+  PosixStagedFile& operator=(const PosixStagedFile&) = delete;
+  ~PosixStagedFile() override {
+    // Ours alone, and still locked: nothing better to do when it cannot go.
+    if (!Temporary.empty()) (void)::unlink(Temporary.c_str());
+  }
+
+  std::unique_ptr<PosixSignalHold> Held;  // let go last, once the name is gone
+  Paths Names;
+  FileDescriptor Fd;      // closed after the name goes: the lock lasts as long as it
+  std::string Temporary;  // empty: no name yet, or named as the target
 };
 
-int OpenUnnamed(const Paths& paths) { return ::open(paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
-
-// Gives the complete unnamed file on fd the name paths.Target, over any file
-// of that name.
-Attempt NameUnnamedFile(int fd, const Paths& paths) {
-  const HeldSignals held;  // a temporary name may exist from here to the rename
-  // A file that is new takes its name at once.
-  if (LinkUnnamed(fd, paths.Target) == 0) return {true, {}};
-  if (errno != EEXIST) return {};
+// A new hidden temporary beside the target, locked before anything is in
+// it. A sweep that came between the create and the lock may have taken it:
+// then the name is no longer this file, and another is tried.
+std::error_code MakeNamedTemporary(const Paths& paths, FileDescriptor& fd, std::string& temporary) {
   std::random_device random;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string temporary = TemporaryPath(paths, random);
-    if (LinkUnnamed(fd, temporary) != 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    if (::rename(temporary.c_str(), paths.Target.c_str()) != 0) {
-      const std::error_code error = LastError();
-      // Ours alone: when it cannot go either, the rename's failure is still the one to report.
-      (void)::unlink(temporary.c_str());
-      return {true, error};
-    }
-    // The data is on disk already (fsync before this): closing cannot lose any.
-    return {true, {}};
-  }
-  return {true, std::make_error_code(std::errc::file_exists)};
-}
-
-Attempt ReplaceThroughUnnamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
-  FileDescriptor fd(OpenUnnamed(paths));
-  if (fd.get() < 0) return {};
-  // A failed write is the answer: a named temporary file would fail the same way.
-  if (const std::error_code error = FillFile(fd.get(), bytes, mode)) return {true, error};
-  return NameUnnamedFile(fd.get(), paths);
-}
-
-std::error_code ReplaceThroughNamedFile(const Paths& paths, std::string_view bytes, const std::optional<mode_t>& mode) {
-  const HeldSignals held;  // for as long as the temporary file has a name
-  std::random_device random;
-  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string temporary = TemporaryPath(paths, random);
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
+    std::string path = TemporaryPath(paths, random);
+    FileDescriptor made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (made.get() < 0) {
       if (errno == EEXIST) continue;
       return LastError();
     }
-    std::error_code error = FillFile(fd.get(), bytes, mode);
-    if (fd.Close() != 0 && !error) error = LastError();
-    if (!error && ::rename(temporary.c_str(), paths.Target.c_str()) != 0) error = LastError();
-    // Ours alone: when it cannot be removed there is nothing better to do
-    // than to report the first failure.
-    if (error) (void)::unlink(temporary.c_str());
-    return error;
+    if (Flock(made.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) {
+      if (errno == EWOULDBLOCK) continue;  // a sweep has it, and removes it
+      const std::error_code error = LastError();
+      (void)::unlink(path.c_str());  // ours alone; the lock's failure is the one to report
+      return error;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(made.get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(opened, named)) continue;
+    fd = std::move(made);
+    temporary = std::move(path);
+    return {};
   }
   return std::make_error_code(std::errc::file_exists);
 }
+
+PosixStagedFile& Posix(StagedFile& file) { return static_cast<PosixStagedFile&>(file); }
 
 }  // namespace
 
@@ -324,6 +341,7 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
     contents.Error = MakeError(FileError::kNotRegularFile);
     return contents;
   }
+  contents.Identity = IdentityOf(status);
   try {
     // Room for the whole file at once (its size is only a hint): growing by
     // doubling would copy a large file over and over.
@@ -345,104 +363,104 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   return contents;
 }
 
-namespace {
-
-Paths PathsOf(const std::string& name) {
-  const std::filesystem::path target(name);
-  return {target.has_parent_path() ? target.parent_path().string() : std::string("."), target.filename().string(),
-          name};
+IdentifiedFile PosixFileService::Identify(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0) return {IdentityOf(status), {}};
+  if (errno == ENOENT) return {};
+  return {{}, LastError()};
 }
 
-// A file of ReplaceFiles, written to an unnamed temporary and waiting for its name.
-struct PendingFile {
-  Paths Names;
-  std::optional<mode_t> Mode;
-  FileDescriptor File;
-};
+Staging PosixFileService::Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) {
+  Paths paths = PathsOf(target);
+  const std::optional<mode_t> mode = ModeToKeep(mode_from);
+  FileDescriptor fd(-1);
+  std::string temporary;
+  std::unique_ptr<PosixSignalHold> held;
+  if (Temporaries_ == Temporaries::kUnnamedWhereSupported)
+    fd = FileDescriptor(::open(paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd.get() >= 0) {
+    // Locked now, so the name Commit may give it on the way is locked too.
+    if (Flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) return {nullptr, LastError()};
+  } else {
+    held = std::make_unique<PosixSignalHold>();
+    if (const std::error_code error = MakeNamedTemporary(paths, fd, temporary)) return {nullptr, error};
+  }
+  auto staged =
+      std::make_unique<PosixStagedFile>(std::move(paths), std::move(held), std::move(fd), std::move(temporary));
+  const int out = staged->Fd.get();
+  if (mode && ::fchmod(out, *mode) != 0) return {nullptr, LastError()};
+  if (const std::error_code error = WriteAll(out, bytes)) return {nullptr, error};
+  // Only a head start for the fsync, which reports any failure itself.
+  (void)::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return {std::move(staged), {}};
+}
 
-// The strays of the bases of files that share a directory, one sweep per
-// directory; Base is the index into files.
-std::vector<StrayTemporary> FindStrayTemporaries(const std::vector<PendingFile>& files,
-                                                 const std::vector<std::string>* hidden_names, const timespec& run_start) {
-  std::vector<StrayTemporary> strays;
-  std::vector<bool> swept(files.size(), false);
-  for (std::size_t first = 0; first < files.size(); ++first) {
+std::error_code PosixFileService::Flush(StagedFile& file) {
+  if (::fsync(Posix(file).Fd.get()) != 0) return LastError();
+  return {};
+}
+
+std::error_code PosixFileService::Commit(StagedFile& file) {
+  PosixStagedFile& staged = Posix(file);
+  const PosixSignalHold held;  // a temporary name may exist from here to the rename
+  if (staged.Temporary.empty()) {
+    // Unnamed: a file that is new takes its name at once; otherwise it gets a
+    // temporary name first, to be renamed over the old file.
+    if (LinkUnnamed(staged.Fd.get(), staged.Names.Target) == 0) return {};
+    if (errno != EEXIST) return LastError();
+    std::random_device random;
+    for (int attempt = 0; attempt < kTemporaryNameTries && staged.Temporary.empty(); ++attempt) {
+      std::string path = TemporaryPath(staged.Names, random);
+      if (LinkUnnamed(staged.Fd.get(), path) == 0) {
+        staged.Temporary = std::move(path);
+      } else if (errno != EEXIST) {
+        return LastError();
+      }
+    }
+    if (staged.Temporary.empty()) return std::make_error_code(std::errc::file_exists);
+  }
+  if (::rename(staged.Temporary.c_str(), staged.Names.Target.c_str()) != 0) return LastError();
+  staged.Temporary.clear();
+  return {};
+}
+
+std::unique_ptr<SignalHold> PosixFileService::HoldEndingSignals() { return std::make_unique<PosixSignalHold>(); }
+
+void PosixFileService::SweepStrays(std::span<const std::string> targets, const std::vector<std::string>* hidden_names) {
+  std::vector<Paths> all;
+  for (const std::string& target : targets) all.push_back(PathsOf(target));
+  std::vector<bool> swept(all.size(), false);
+  for (std::size_t first = 0; first < all.size(); ++first) {
     if (swept[first]) continue;
     std::vector<std::string> bases;
-    std::vector<std::size_t> owners;
-    for (std::size_t at = first; at < files.size(); ++at) {
-      if (swept[at] || files[at].Names.Directory != files[first].Names.Directory) continue;
+    for (std::size_t at = first; at < all.size(); ++at) {
+      if (swept[at] || all[at].Directory != all[first].Directory) continue;
       swept[at] = true;
-      bases.push_back(files[at].Names.Base);
-      owners.push_back(at);
+      bases.push_back(all[at].Base);
     }
-    const std::string& directory = files[first].Names.Directory;
-    // Only names with a dot in front can be temporary files.
-    for (StrayTemporary& stray : hidden_names != nullptr && directory == "."
-                                     ? FindStrayTemporaries(directory, bases, *hidden_names, run_start)
-                                     : FindStrayTemporaries(directory, bases, run_start))
-      strays.push_back({owners[stray.Base], std::move(stray.Path)});
+    const std::string& directory = all[first].Directory;
+    for (const std::string& stray : hidden_names != nullptr && directory == "."
+                                        ? FindStrayTemporaries(directory, bases, *hidden_names, RunStart_)
+                                        : FindStrayTemporaries(directory, bases, RunStart_))
+      RemoveIfAbandoned(stray);
   }
-  return strays;
 }
 
-}  // namespace
-
-std::error_code PosixFileService::ReplaceFile(const std::string& name, std::string_view bytes) {
-  const Paths paths = PathsOf(name);
-  const std::optional<mode_t> mode = ModeToKeep(name);
-  Attempt attempt;
-  if (Temporaries_ == Temporaries::kUnnamedWhereSupported) attempt = ReplaceThroughUnnamedFile(paths, bytes, mode);
-  const std::error_code error = attempt.Done ? attempt.Error : ReplaceThroughNamedFile(paths, bytes, mode);
-  if (!error) {
-    const std::string bases[] = {paths.Base};
-    RemoveStrayTemporaries(FindStrayTemporaries(paths.Directory, bases, RunStart_), {true});
+LockTry PosixFileService::TryLock(const std::string& name) {
+  // Never follows a link elsewhere, never waits on a FIFO; one that may not
+  // be written can still be locked through a descriptor for reading.
+  constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  FileDescriptor fd(::open(name.c_str(), O_RDWR | kFlags, 0666));
+  if (fd.get() < 0 && errno == EACCES) fd = FileDescriptor(::open(name.c_str(), O_RDONLY | kFlags, 0666));
+  if (fd.get() < 0) return {nullptr, LastError()};
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return {nullptr, LastError()};
+  if (!S_ISREG(status.st_mode)) return {nullptr, MakeError(FileError::kNotRegularFile)};
+  if (Flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return {nullptr, std::make_error_code(std::errc::resource_unavailable_try_again)};
+    return {nullptr, LastError()};
   }
-  return error;
-}
-
-std::error_code PosixFileService::ReplaceFiles(std::span<const FileReplacement> replacements,
-                                               const std::vector<std::string>* hidden_names) {
-  if (Temporaries_ != Temporaries::kUnnamedWhereSupported || replacements.size() < 2)
-    return FileService::ReplaceFiles(replacements);
-  // Every file is written first, its way to disk started and not waited for;
-  // the sweep for strays reads the directory meanwhile, and each fsync below
-  // then finds most of its work done. Unnamed files need no cleaning up: one
-  // that is never named goes when it is closed.
-  std::vector<PendingFile> pending;
-  pending.reserve(replacements.size());
-  std::error_code write_error;
-  for (const FileReplacement& replacement : replacements) {
-    Paths paths = PathsOf(replacement.Name);
-    FileDescriptor fd(OpenUnnamed(paths));
-    // No unnamed files here: one at a time, the way that works.
-    if (fd.get() < 0) return FileService::ReplaceFiles(replacements);
-    const std::optional<mode_t> mode = ModeToKeep(replacement.Name);
-    write_error = WriteContents(fd.get(), replacement.Bytes(), mode);
-    if (write_error) break;  // this one and the rest stay as they are
-    // Only a head start for the fsync, which reports any failure itself.
-    (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    pending.push_back({std::move(paths), mode, std::move(fd)});
-  }
-  const std::vector<StrayTemporary> strays = FindStrayTemporaries(pending, hidden_names, RunStart_);
-
-  std::vector<bool> replaced(pending.size(), false);
-  for (std::size_t at = 0; at < pending.size(); ++at) {
-    PendingFile& file = pending[at];
-    if (::fsync(file.File.get()) != 0) {
-      write_error = LastError();
-      break;
-    }
-    Attempt attempt = NameUnnamedFile(file.File.get(), file.Names);
-    if (!attempt.Done) attempt.Error = ReplaceThroughNamedFile(file.Names, replacements[at].Bytes(), file.Mode);
-    if (attempt.Error) {
-      write_error = attempt.Error;
-      break;
-    }
-    replaced[at] = true;
-  }
-  RemoveStrayTemporaries(strays, replaced);
-  return write_error;
+  return {std::make_unique<PosixFileLock>(std::move(fd)), {}};
 }
 
 }  // namespace kaldrex

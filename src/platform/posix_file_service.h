@@ -9,28 +9,35 @@ namespace kaldrex {
 
 class PosixFileService : public FileService {
  public:
-  // How ReplaceFile makes its temporary file. kUnnamedWhereSupported writes a
-  // file without a name (O_TMPFILE) and names it only once it is complete, so
-  // no kill leaves a temporary file behind; where the file system cannot, it
-  // falls back to kNamed: a hidden ".<name>.<number>.tmp" beside the target,
-  // removed on every failure, with the catchable signals that end a process
-  // held back while it exists.
+  // How Stage makes its temporary file. kUnnamedWhereSupported writes a file
+  // without a name (O_TMPFILE), which no kill can leave behind; Commit then
+  // links it under a hidden ".<name>.<number>.tmp" and renames that over the
+  // target (or links it as the target when there is none), so a SIGKILL
+  // between those two calls leaves the temporary name. Where the file system
+  // has no unnamed files it falls back to kNamed: the hidden temporary is
+  // made at once, written and renamed; it is removed on every failure the
+  // process lives through. Every writer holds a lock (flock) on its
+  // temporary for as long as it exists.
   enum class Temporaries { kUnnamedWhereSupported, kNamed };
 
-  // The service of one run: temporary files of a replaced file's pattern that
-  // are older than this are what killed runs left, and go at the next
-  // successful ReplaceFile in their directory.
+  // The service of one run: a sweep removes a temporary of a target's
+  // pattern only when it is older than this and no writer holds its lock.
   explicit PosixFileService(Temporaries temporaries = Temporaries::kUnnamedWhereSupported);
 
   OpenedFile OpenForReading(const std::string& name) override;
   FileContents ReadWholeFile(const std::string& name) override;
-  std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override;
-  // Writes every file before it names the first, so their writes to disk and
-  // the sweep for stray temporaries overlap. With hidden_names, strays in the
-  // current directory are looked for among those names alone: in a large
-  // directory, reading it again is what costs.
-  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements,
-                               const std::vector<std::string>* hidden_names = nullptr) override;
+  IdentifiedFile Identify(const std::string& name) override;
+  Staging Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) override;
+  std::error_code Flush(StagedFile& file) override;
+  std::error_code Commit(StagedFile& file) override;
+  std::unique_ptr<SignalHold> HoldEndingSignals() override;
+  // One pass per directory, however many targets share it; with
+  // hidden_names, strays in the current directory are looked for among
+  // those names alone: in a large directory, reading it again is what costs.
+  void SweepStrays(std::span<const std::string> targets, const std::vector<std::string>* hidden_names) override;
+  // flock on name, made with 0666 less the umask when missing; opened for
+  // reading alone when it may not be written.
+  LockTry TryLock(const std::string& name) override;
 
  private:
   Temporaries Temporaries_;

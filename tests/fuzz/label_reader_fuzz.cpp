@@ -19,6 +19,7 @@
 #include "fuzz_check.h"
 #include "platform/runtime_error.h"
 #include "support/memory_input_file.h"
+#include "support/read_only_file_service.h"
 #include "worksheet/byte_reader.h"
 #include "worksheet/worksheet_reader.h"
 #include "worksheet/worksheet_walk.h"
@@ -90,16 +91,13 @@ std::size_t FailurePosition(std::string_view bytes) {
 }
 
 // A file service of one file in memory, for the reader that opens by name.
-class MemoryFileService : public FileService {
+class MemoryFileService : public testing::ReadOnlyFileService {
  public:
   explicit MemoryFileService(std::string_view bytes) : Bytes_(bytes) {}
   OpenedFile OpenForReading(const std::string&) override {
     return {std::make_unique<MemoryInputFile>(std::string(Bytes_)), {}};
   }
   FileContents ReadWholeFile(const std::string&) override { return {std::string(Bytes_), {}}; }
-  std::error_code ReplaceFile(const std::string&, std::string_view) override {
-    return std::make_error_code(std::errc::read_only_file_system);
-  }
 
  private:
   std::string_view Bytes_;

@@ -34,19 +34,14 @@ class ScriptedBackend : public ScreenTraceBackend {
   int Reads_ = 0;
 };
 
-// Real files, with failures and observers a test can switch on.
+// Real files, with failures and observers a test can switch on. on_replace
+// and ReplaceError act where each file to be replaced is staged.
 class HookedFileService : public PosixFileService {
  public:
-  std::error_code ReplaceFile(const std::string& name, std::string_view bytes) override {
+  Staging Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) override {
     if (on_replace) on_replace();
-    if (ReplaceError) return ReplaceError;
-    return PosixFileService::ReplaceFile(name, bytes);
-  }
-  std::error_code ReplaceFiles(std::span<const FileReplacement> replacements,
-                               const std::vector<std::string>* hidden_names) override {
-    if (on_replace) on_replace();
-    if (ReplaceError) return ReplaceError;
-    return PosixFileService::ReplaceFiles(replacements, hidden_names);
+    if (ReplaceError) return {nullptr, ReplaceError};
+    return PosixFileService::Stage(target, bytes, mode_from);
   }
   FileContents ReadWholeFile(const std::string& name) override {
     if (ReadError) return {{}, ReadError};
