@@ -1,6 +1,7 @@
 #include "catalogue/maintenance.h"
 
 #include "catalogue/list_file.h"
+#include "catalogue/name_map.h"
 #include "catalogue/short_names.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +43,18 @@ CarryOverCounts AllPairsCarryOver(const std::string& list, std::vector<Worksheet
   std::set<std::string> stored_names, taken_names;
   std::vector<bool> took(scan.size(), false);
   for (const WorksheetEntry& old_entry : ParseListFile(list)) {
-    if (!IsCatalogueStem(old_entry.Name.substr(0, old_entry.Name.size() - 4))) continue;
+    const std::string stem = old_entry.Name.substr(0, old_entry.Name.size() - 4);
+    if (!IsCatalogueStem(stem)) continue;
     stored_names.insert(old_entry.Name);
     for (std::size_t i = 0; i < scan.size(); ++i) {
-      if (old_entry.Name != scan[i].Name || (match == CarryOverMatch::kKeptNames && !scan[i].NameKept)) continue;
+      if (old_entry.Name != scan[i].Name) continue;
+      if (match == CarryOverMatch::kKeptNames && !scan[i].NameKept) {
+        // Its new line would look like one it does not own.
+        if (KeyOfEntry(stem, scan[i]) == KeyOfEntry(stem, old_entry)) scan[i].LineShared = true;
+        continue;
+      }
       scan[i].Description = old_entry.Description;
+      scan[i].TakenLine = KeyOfEntry(stem, old_entry);
       took[i] = true;
       taken_names.insert(old_entry.Name);
     }
@@ -89,9 +97,13 @@ TEST(CarryOverDescriptions, StoredDescriptionsGoToScannedNames) {
   std::vector<WorksheetEntry> scan = {Named("B.WK1"), Named("C.WK1", "", false), Named("D.WK1", "left"),
                                       Named("ABCDEFGH.WK1"), Named("b.wk1")};
   const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kByName);
-  const std::vector<WorksheetEntry> expected = {
+  std::vector<WorksheetEntry> expected = {
       Named("B.WK1", Padded("stored B"), false), Named("C.WK1", Padded("stored C"), false),
       Named("D.WK1", "left", true), Named("ABCDEFGH.WK1", Padded("eight"), false), Named("b.wk1", "", true)};
+  for (const std::size_t at : {0u, 1u, 3u}) {
+    const std::string stem = expected[at].Name.substr(0, expected[at].Name.find('.'));
+    expected[at].TakenLine = KeyOfEntry(stem, Named(stem));
+  }
   EXPECT_EQ(scan, expected);
   EXPECT_EQ(counts.Kept, 3u);
   EXPECT_EQ(counts.Dropped, 2u);  // A and GONE~1F
@@ -125,6 +137,107 @@ TEST(CarryOverDescriptions, LinesThatNameNoWorksheetAreNotCounted) {
   const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kByName);
   EXPECT_EQ(counts.Kept, 1u);
   EXPECT_EQ(counts.Dropped, 1u);
+}
+
+// A file as a names file records it and as a list line shows it: stem, real
+// name, and the columns, which differ by size alone here.
+WorksheetEntry Recorded(std::string stem, std::string real_name, std::int64_t size) {
+  WorksheetEntry entry = Named(std::move(stem));
+  entry.RealName = std::move(real_name);
+  entry.Date = "01-02-91";
+  entry.Size = size;
+  return entry;
+}
+
+TEST(CarryOverDescriptions, ALineGoesToTheFileItsRecordsVouchFor) {
+  // The scan: a.wk1 catalogued as A (whatever stem it had), b.wk1 as B, and
+  // new.wk1, new, as GONE, the name of a file that went.
+  struct Case {
+    const char* What;
+    std::vector<WorksheetEntry> Records;  // what the names file says, as FormatNameMap writes it
+    std::vector<WorksheetEntry> Lines;    // the stored list
+    bool Cut = false;                     // the names file lacks its end marker
+    std::vector<std::string> Descriptions;  // each scanned file gets: a.wk1, b.wk1, new.wk1
+    std::size_t Dropped = 0;
+    bool NewShared = false;  // new.wk1's line would look like a stored line nobody owns
+  };
+  const auto taken = [](WorksheetEntry entry, std::string stem, std::int64_t size) {
+    entry.TakenLine = KeyOfEntry(stem, Recorded(stem, "", size));
+    return entry;
+  };
+  const auto shared = [](WorksheetEntry entry) {
+    entry.LineShared = true;
+    return entry;
+  };
+  const auto line = [](std::string stem, std::string description, std::int64_t size) {
+    WorksheetEntry entry = Recorded(std::move(stem), "", size);
+    entry.Description = std::move(description);
+    return entry;
+  };
+  const Case cases[] = {
+      {"current records, a stem no longer held",
+       {Recorded("OLDA", "a.wk1", 1), Recorded("B", "b.wk1", 2)},
+       {line("OLDA", "hand edit", 1), line("B", "b's", 2)},
+       false,
+       {"hand edit", "b's", ""}},
+      {"previous records: the list the names file was written beside",
+       {taken(Recorded("A", "a.wk1", 5), "X", 1), taken(Recorded("B", "b.wk1", 6), "A", 2)},
+       {line("X", "a's", 1), line("A", "b's", 2)},
+       false,
+       {"a's", "b's", ""}},
+      {"two owners for one line: neither, and both only in doubt",
+       {Recorded("A", "a.wk1", 1), taken(Recorded("B", "b.wk1", 2), "A", 1)},
+       {line("A", "whose?", 1)},
+       false,
+       {"", "", ""}},
+      {"a current record that vouches for nothing",
+       {shared(Recorded("A", "a.wk1", 1))},
+       {line("A", "another file's", 1)},
+       false,
+       {"", "", ""}},
+      {"a hand-edited size column puts that line in doubt",
+       {Recorded("A", "a.wk1", 1), Recorded("B", "b.wk1", 2)},
+       {line("A", "a's", 10), line("B", "b's", 2)},
+       false,
+       {"", "b's", ""}},
+      {"the line of a file gone is no other file's, even one of its name",
+       {Recorded("GONE", "gone.wk1", 3)},
+       {line("GONE", "gone's", 3)},
+       false,
+       {"", "", ""},
+       1,
+       true},
+      {"a names file cut short: the files it has no record of go by name",
+       {Recorded("A", "a.wk1", 1), Recorded("GONE", "gone.wk1", 3)},
+       {line("A", "a's", 1), line("B", "b's", 2), line("GONE", "by name", 7)},
+       true,
+       {"a's", "b's", "by name"}},
+  };
+  for (const Case& c : cases) {
+    std::string names = FormatNameMap(c.Records);
+    if (c.Cut) names.pop_back();
+    std::vector<WorksheetEntry> scan = {Recorded("A.WK1", "a.wk1", 1), Recorded("B.WK1", "b.wk1", 2),
+                                        Recorded("GONE.WK1", "new.wk1", 3)};
+    const NameLookup lookup = LookUpNames(names, scan);
+    const CarryOverCounts counts = CarryOverDescriptions(ListOf(c.Lines), scan, names, lookup);
+    for (std::size_t at = 0; at < scan.size(); ++at) {
+      const std::string& description = c.Descriptions[at];
+      EXPECT_EQ(scan[at].Description, description.empty() ? "" : Padded(description)) << c.What << ", " << at;
+      EXPECT_EQ(scan[at].IsNew, description.empty()) << c.What << ", " << at;
+    }
+    EXPECT_EQ(counts.Dropped, c.Dropped) << c.What;
+    EXPECT_EQ(scan[2].LineShared, c.NewShared) << c.What;
+
+    // A complete update notes the same owners and takes nothing.
+    std::vector<WorksheetEntry> complete = {Recorded("A.WK1", "a.wk1", 1), Recorded("B.WK1", "b.wk1", 2),
+                                            Recorded("GONE.WK1", "new.wk1", 3)};
+    EXPECT_EQ(CarryOverDescriptions(ListOf(c.Lines), complete, names, lookup, CarryOverUse::kOwnersOnly).Kept, 0u);
+    for (std::size_t at = 0; at < scan.size(); ++at) {
+      EXPECT_TRUE(complete[at].IsNew && complete[at].Description.empty()) << c.What << ", " << at;
+      EXPECT_EQ(complete[at].TakenLine, scan[at].TakenLine) << c.What << ", " << at;
+      EXPECT_EQ(complete[at].LineShared, scan[at].LineShared) << c.What << ", " << at;
+    }
+  }
 }
 
 TEST(StripExtensions, RemovesTheFirstDotAndThreeCharacters) {

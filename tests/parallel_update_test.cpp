@@ -70,8 +70,8 @@ void WriteWorksheets(const fs::path& directory, std::size_t first, std::size_t c
   }
 }
 
-std::string ReadListFileBytes() {
-  std::ifstream in("List123.Txt", std::ios::binary);
+std::string ReadFileBytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -84,9 +84,11 @@ struct Updater {
     EXPECT_FALSE(ScanForUpdate(state, services).ScanError);
     const UpdateSummary summary = FinishUpdate(state, services);
     EXPECT_FALSE(summary.WriteError);
-    return ReadListFileBytes();
+    names = ReadFileBytes(".List123.Names");
+    return ReadFileBytes("List123.Txt");
   }
 
+  std::string names;  // the names file the last update wrote
   PosixFileService files;
   PosixDirectoryService directories;
   FixedDateService dates;
@@ -127,6 +129,7 @@ TEST_F(ParallelUpdate, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
   const std::string complete = one.Update(UpdateMode::kComplete);
   EXPECT_EQ(many.Update(UpdateMode::kComplete), complete);
   EXPECT_EQ(many.Update(UpdateMode::kComplete), complete);
+  EXPECT_EQ(many.names, one.names);
 
   // An incremental update from the same stored list: some worksheets gone,
   // some new, some edited (their stored descriptions stay).
@@ -136,9 +139,12 @@ TEST_F(ParallelUpdate, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
   const std::string incremental = one.Update(UpdateMode::kIncremental);
   EXPECT_NE(incremental, complete);
   EXPECT_NE(incremental.find("Sheet 1x"), std::string::npos);  // sales1.wk1 kept its stored description
+  // Each run finds the names file of the one before beside the list it
+  // starts from: its previous records tell the lines apart as well.
   for (int run = 0; run < 3; ++run) {
     dir.WriteFile("List123.Txt", complete);
     EXPECT_EQ(many.Update(UpdateMode::kIncremental), incremental) << "run " << run;
+    EXPECT_EQ(many.names, one.names) << "run " << run;
   }
 }
 

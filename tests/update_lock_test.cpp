@@ -264,7 +264,7 @@ TEST_F(UpdateOfAPair, OnScreenAChangedListIsReportedAndShown) {
   EditsTheListMeanwhile files(real, f.Dir, edit);
   f.AddWorksheet("C.WK1", "Gamma");
   Services services{files, f.Directories, f.Dates, f.Printer};
-  f.Backend.PushKeys("ui" "x");
+  f.Backend.PushKeys("uc" "x");
   f.Backend.PushKey(kEsc);
   {
     const testing::ScopedCurrentDirectory inside(f.Dir.path());
@@ -286,14 +286,16 @@ TEST_F(UpdateOfAPair, ANamesFileThatCannotBeReplacedIsNamedAndTheListStays) {
   fs::create_directory(f.Dir / ".List123.Names");
   f.Dir.WriteFile(".List123.Names/inside", "keeps the directory from being replaced");
   f.AddWorksheet("C.WK1", "Gamma");
-  const BatchOutcome outcome = Batch();
+  // A complete update, as an incremental one stops already at a names file it
+  // cannot read.
+  const BatchOutcome outcome = Batch(/*complete=*/true);
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Err, "kaldrex: .List123.Names could not be written in " + Dir() +
                              ": Is a directory\nkaldrex: List123.Txt is left as it was\n");
   EXPECT_EQ(f.ListFile(), list);
   EXPECT_EQ(OtherNames(), kPair) << "no temporary left";
 
-  f.Backend.PushKeys("ui" "x");
+  f.Backend.PushKeys("uc" "x");
   f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   ASSERT_GE(f.Backend.KeyScreens.size(), 3u);

@@ -59,6 +59,11 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
         << "\nkaldrex: the list is left as it was; --update --complete builds it anew\n";
     return kExitTrouble;
   }
+  if (scan.NamesError) {
+    err << "kaldrex: cannot read " << kNameMapFileName << " in " << directory << ": " << scan.NamesError.message()
+        << "; nothing was updated (--update --complete rebuilds it)\n";
+    return kExitTrouble;
+  }
   if (scan.ScanError) {
     err << "kaldrex: cannot read directory " << directory << ": " << scan.ScanError.message() << "\n";
     return kExitUsage;

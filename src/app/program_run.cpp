@@ -57,13 +57,18 @@ void ReportListUnreadable(Screen& screen, const RunState& state) {
               "Reason: " + state.ListError.message()});
 }
 
-// A list file that is there but cannot be read is not a missing one: say why
-// before anything offers to build it anew.
+// A list or names file that is there but cannot be read is not a missing
+// one: say why before anything offers to build it anew.
+void ReportNotRead(Screen& screen, std::string_view title, std::string_view file_name,
+                   const std::string& catalogue_dir, const std::error_code& error, std::string_view outcome) {
+  ShowNotice(screen, title,
+             {std::string(file_name) + " could not be read in", catalogue_dir, "Reason: " + error.message(),
+              std::string(outcome)});
+}
+
 void ReportListNotRead(Screen& screen, const std::string& catalogue_dir, const std::error_code& error,
                        std::string_view outcome) {
-  ShowNotice(screen, " List Not Read ",
-             {std::string(kListFileName) + " could not be read in", catalogue_dir, "Reason: " + error.message(),
-              std::string(outcome)});
+  ReportNotRead(screen, " List Not Read ", kListFileName, catalogue_dir, error, outcome);
 }
 
 bool ListIsThere(const RunState& state) { return state.ListError != std::errc::no_such_file_or_directory; }
@@ -103,6 +108,9 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   } else if (scan.ListError) {
     ReportListNotRead(screen, state.CatalogueDir, scan.ListError,
                       "No update was made: the list is left as it was.");
+  } else if (scan.NamesError) {
+    ReportNotRead(screen, " Names Not Read ", kNameMapFileName, state.CatalogueDir, scan.NamesError,
+                  "No update was made; a complete update (C) rebuilds it.");
   } else if (scan.ScanError) {
     // Nothing to catalogue that can be trusted: say why and end the run, the
     // list file untouched, as for a directory without worksheets.

@@ -10,6 +10,7 @@
 #include "app/update_lock.h"
 #include "browser/browse_screen.h"
 #include "browser/browse_state.h"
+#include "catalogue/name_map.h"
 #include "catalogue/worksheet_entry.h"
 #include "platform/file_service.h"
 
@@ -25,15 +26,17 @@ inline constexpr std::size_t kDirectoryTextLength = 40;
 
 struct RunState {
   std::vector<WorksheetEntry> ScanTable;
-  // The list file as read back for an incremental update, until its
-  // descriptions are carried over; its lines are parsed where they are.
+  // The list file as read back for an update, until its descriptions (for a
+  // complete update, only which file each line belongs to) are carried over;
+  // its lines are parsed where they are.
   std::string StoredList;
-  // The names file was found: a file keeps its name from the last update and
-  // takes a stored description only under that name.
-  bool NamesKnown = false;
   // List123.Txt as the update read it (complete update: as it stood when
   // the update began): the new list is written only over that file.
   FileIdentity ListAsRead;
+  // The names file as read for an update, and its records of each entry of
+  // ScanTable, until the stored lines are given to their files.
+  std::string NamesFile;
+  NameLookup Names;
   std::string TodayText;
   // The hidden names the scan met: where stray temporary files are looked for.
   std::vector<std::string> HiddenNames;

@@ -36,25 +36,40 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
   }
   state.CatalogueDir = CurrentDirectoryText(services.Directories);
   std::string().swap(state.StoredList);
+  std::string().swap(state.NamesFile);
+  state.Names = {};
   state.HiddenNames.clear();
-  if (state.Mode == UpdateMode::kIncremental) {
-    ListFileRead list = ReadListFile(services.Files);
+  const bool incremental = state.Mode == UpdateMode::kIncremental;
+  ListFileRead list;
+  if (incremental) {
+    list = ReadListFile(services.Files);
     if (list.Error && list.Error != std::errc::no_such_file_or_directory) {
       outcome.ListError = list.Error;
       return outcome;
     }
-    state.StoredList = std::move(list.Bytes);
     state.ListAsRead = list.Identity;
   } else {
-    // Not read, but not to be overwritten if it changes from now on. One that
-    // cannot be looked up now is unlikely to be later: the write reports it.
+    // Not read yet, but not to be overwritten if it changes from now on. One
+    // that cannot be looked up now is unlikely to be later: the write reports it.
     state.ListAsRead = services.Files.Identify(std::string(kListFileName)).Identity;
   }
-  const NameMapRead names = ReadNameMap(services.Files);
-  state.NamesKnown = names.Found;
+  NameMapRead names = ReadNameMap(services.Files);
+  if (incremental && names.Error && names.Error != std::errc::no_such_file_or_directory) {
+    outcome.NamesError = names.Error;
+    return outcome;
+  }
+  state.StoredList = std::move(list.Bytes);
+  state.NamesFile = std::move(names.Bytes);
   ScanResult scan =
-      ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, names.Bytes, state.Threads);
+      ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, state.NamesFile, state.Threads);
+  if (incremental && scan.Names.Error) {
+    outcome.NamesError = scan.Names.Error;
+    std::string().swap(state.StoredList);
+    std::string().swap(state.NamesFile);
+    return outcome;
+  }
   state.ScanTable = std::move(scan.Table);
+  state.Names = std::move(scan.Names);
   state.TodayText = std::move(scan.TodayText);
   state.HiddenNames = std::move(scan.HiddenNames);
   outcome.Found = state.ScanTable.size();
@@ -64,13 +79,19 @@ ScanOutcome ScanForUpdate(RunState& state, Services& services) {
 
 UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* progress) {
   UpdateSummary summary;
-  if (state.Mode == UpdateMode::kIncremental) {
-    summary.Dropped = CarryOverDescriptions(state.StoredList, state.ScanTable,
-                                            state.NamesKnown ? CarryOverMatch::kKeptNames : CarryOverMatch::kByName)
-                          .Dropped;
-    // Carried over now: nothing reads it again, so its memory goes back at once.
-    std::string().swap(state.StoredList);
-  }
+  const bool incremental = state.Mode == UpdateMode::kIncremental;
+  // A complete update reads the list too, for which file each line belongs
+  // to should it stay (see name_map.h); one it cannot read tells nothing. It
+  // is read only now, when the scan's own memory has gone.
+  if (!incremental) state.StoredList = std::move(ReadListFile(services.Files).Bytes);
+  const CarryOverCounts carried =
+      CarryOverDescriptions(state.StoredList, state.ScanTable, state.NamesFile, state.Names,
+                            incremental ? CarryOverUse::kDescriptions : CarryOverUse::kOwnersOnly);
+  if (incremental) summary.Dropped = carried.Dropped;
+  // Carried over now: nothing reads them again, so their memory goes back at once.
+  std::string().swap(state.StoredList);
+  std::string().swap(state.NamesFile);
+  state.Names = {};
   summary.Read = ExtractDescriptions(services.Files, state.ScanTable, {.Threads = state.Threads, .Progress = progress});
   summary.Worksheets = state.ScanTable.size();
   summary.Kept = summary.Worksheets - summary.Read;

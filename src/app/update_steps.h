@@ -25,6 +25,7 @@ struct UpdateSummary {
 struct ScanOutcome {
   std::size_t Found = 0;      // worksheets in the directory
   std::error_code ListError;  // incremental: there is a list file, but it could not be read
+  std::error_code NamesError;  // incremental: there is a names file, but it could not be read
   std::error_code ScanError;  // the directory could not be read
 };
 
@@ -32,17 +33,21 @@ struct ScanOutcome {
 // (incremental update) and the names file, and scans the directory. An
 // incremental update whose list file exists but cannot be read (permissions,
 // an I/O error, not a regular file) stops here with ListError, before the
-// scan: it must not replace a list it could not read. A missing list is an
+// scan: it must not replace a list it could not read; one whose names file
+// cannot be read, or looked up, stops with NamesError, for it would lose the
+// names and descriptions that file vouches for. A complete update goes on
+// without either: it reads every description afresh. A missing list is an
 // empty one. A current directory that has no name any more (it was removed)
 // is a ScanError.
 ScanOutcome ScanForUpdate(RunState& state, Services& services);
 
-// Carries stored descriptions over (incremental update; StoredList is
-// emptied), reads the new worksheets' descriptions (on state.Threads threads,
-// telling progress when not null), strips the extensions, sorts, and writes
-// the names file and then the list file, unless List123.Txt is no longer
-// state.ListAsRead. A worksheet that cannot be read ends the run
-// (RuntimeError).
+// Carries stored descriptions over (incremental update; a complete update
+// reads the stored list only now, and only notes which file each of its lines
+// belongs to; StoredList and the names file are let go), reads the new
+// worksheets' descriptions (on state.Threads threads, telling progress when
+// not null), strips the extensions, sorts, and writes the names file and then
+// the list file, unless List123.Txt is no longer state.ListAsRead. A
+// worksheet that cannot be read ends the run (RuntimeError).
 UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* progress = nullptr);
 
 // The current directory's text as the catalogue shows it: converted from

@@ -32,7 +32,8 @@ struct CatalogueWrite {
 };
 
 // Writes the names file and the list file for entries (stems, in their
-// order, RealName set) beside each other, both on disk before either is
+// order, RealName set, with TakenLine and LineShared from the carry-over for
+// the names file's two generations) beside each other, both on disk before either is
 // named; then, when List123.Txt is still list_as_read (the file the update
 // read, or as it stood when it began), names the names file and then the
 // list with the ending signals held across the two renames. The list is

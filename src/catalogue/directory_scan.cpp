@@ -66,7 +66,8 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
   }
   // Emptied of its names now; the aliases below want memory of their own.
   std::vector<DirectoryEntry>().swap(found);
-  AssignShortNames(table, PreviousStems(name_map, table, threads));
+  result.Names = LookUpNames(name_map, table, threads);
+  AssignShortNames(table, CurrentStems(name_map, result.Names));
   return result;
 }
 

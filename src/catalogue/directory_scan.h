@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/name_map.h"
 #include "catalogue/worksheet_entry.h"
 #include "platform/date_service.h"
 #include "platform/directory_service.h"
@@ -22,14 +23,18 @@ struct ScanResult {
   // Every hidden name the listing met, for FileService::SweepStrays to look
   // for stray temporary files among without reading the directory again.
   std::vector<std::string> HiddenNames;
+  // The names file's records of each entry of Table (see name_map.h).
+  NameLookup Names;
 };
 
 // Today's date text from the date service, and the regular files of the
 // current directory (a symbolic link counts as its target) whose names match
 // pattern (see name_pattern.h); names beginning with a dot are hidden and left
 // out. Each entry gets its catalogue Name (see short_names.h; a file keeps the
-// name name_map, the names file's bytes, gives it), NameKept, RealName, Date,
-// Size and IsNew = true; the order is the listing's. HiddenNames keeps the
+// stem of its current record in name_map, the names file's bytes; Names
+// tells its records), NameKept, RealName, Date, Size and IsNew = true; the
+// order is the listing's. Should the names lookup find no memory, the names
+// are worked out afresh, and Names.Error tells. HiddenNames keeps the
 // names left out for their dot. Up to threads threads
 // share the filling of a large table.
 [[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,

@@ -98,17 +98,29 @@ void PutSizeColumn(char* field, std::int64_t size) {
   PutRightAligned(field, std::string_view(digits, static_cast<std::size_t>(end - digits)), kSizeWidth);
 }
 
+static_assert(kSizeColumn + kSizeWidth - kDateColumn == kDateAndSizeLength);
+
+// Fills the date and size columns, which are blanks already.
+void PutBlankDateAndSizeColumns(char* columns, const WorksheetEntry& entry) {
+  PutRightAligned(columns, entry.Date, kDateLength);
+  PutSizeColumn(columns + (kSizeColumn - kDateColumn), entry.Size);
+}
+
 // Fills an entry line whose kEntryLineLength bytes are blanks already.
 void PutEntryLine(char* line, const WorksheetEntry& entry) {
   PutLeftAligned(line, entry.Name, kNameColumns);
   PutLeftAligned(line + kDescriptionColumn, entry.Description, kDescriptionLength);
-  PutRightAligned(line + kDateColumn, entry.Date, kDateLength);
-  PutSizeColumn(line + kSizeColumn, entry.Size);
+  PutBlankDateAndSizeColumns(line + kDateColumn, entry);
 }
 
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
+
+void PutDateAndSizeColumns(char* columns, const WorksheetEntry& entry) {
+  std::fill_n(columns, kDateAndSizeLength, ' ');
+  PutBlankDateAndSizeColumns(columns, entry);
+}
 
 std::string FormatSizeColumn(std::int64_t size) {
   std::string column(kSizeWidth, ' ');
@@ -177,6 +189,8 @@ std::string_view NameColumn(std::string_view line) {
 std::string_view DescriptionColumns(std::string_view line) { return Columns(line, kDescriptionColumn, kDescriptionLength); }
 
 std::string_view DateColumns(std::string_view line) { return Columns(line, kDateColumn, kDateLength); }
+
+std::string_view DateAndSizeColumns(std::string_view line) { return Columns(line, kDateColumn, kDateAndSizeLength); }
 
 std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
   std::vector<WorksheetEntry> entries;

@@ -52,6 +52,11 @@ std::int64_t ParseSizeColumn(std::string_view line);
 // The 8 characters of the size column for size.
 std::string FormatSizeColumn(std::int64_t size);
 
+// Columns 63-78 of the entry line of entry, its date and size, exactly as
+// FormatListFile writes them, into columns (kDateAndSizeLength bytes).
+inline constexpr std::size_t kDateAndSizeLength = 16;
+void PutDateAndSizeColumns(char* columns, const WorksheetEntry& entry);
+
 // One 78-column entry line, without its line end.
 std::string FormatEntryLine(const WorksheetEntry& entry);
 
@@ -73,6 +78,7 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
 std::string_view NameColumn(std::string_view line);
 std::string_view DescriptionColumns(std::string_view line);
 std::string_view DateColumns(std::string_view line);
+std::string_view DateAndSizeColumns(std::string_view line);  // columns 63-78
 
 // Calls take(line) for each entry line of list-file bytes, every line but the
 // last two (the directory and date lines), as read (see list_file_lines.h);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/list_file.h"
+#include "catalogue/name_map.h"
 #include "catalogue/name_positions.h"
 #include "catalogue/short_names.h"
 
@@ -82,81 +83,159 @@ void RadixSort(std::vector<SortKey>& keys) {
 }  // namespace
 
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
-                                      CarryOverMatch match) {
+                                      std::string_view names_bytes, const NameLookup& names, CarryOverUse use) {
+  const bool by_records = names.Kind == NameMapKind::kVersion2;
+  const auto has_records = [&](std::uint32_t at) { return by_records && names.Records[at].Any(); };
+  // Whether the line of an entry's name goes to it for that name alone.
+  const auto goes_by_name = [&](std::uint32_t at) {
+    if (names.Kind == NameMapKind::kNone) return true;
+    if (names.Kind == NameMapKind::kVersion1 && scan[at].NameKept) return true;
+    return !names.Whole && !names.Records[at].Any();
+  };
+
   const auto name_of = [&scan](std::uint32_t at) -> std::string_view { return scan[at].Name; };
   NamePositions by_name(scan.size());
   for (std::size_t at = 0; at < scan.size(); ++at) by_name.Insert(scan[at].Name, static_cast<std::uint32_t>(at), name_of);
 
-  // The entry a stored name goes to, or kNone; nothing for a line that names
-  // no possible worksheet.
-  struct Target {
-    bool names_worksheet = false;
-    std::uint32_t entry = NamePositions::kNone;
+  // The vouching records of the entries: position 2 * entry for its current
+  // record, 2 * entry + 1 for its previous one. Most have the stem their
+  // entry has now, and a line finds them through the entry of its name; the
+  // others are indexed by the key of the line they describe. A key that two
+  // of those claim is marked, and owned by neither.
+  const auto record_of = [&](std::uint32_t position) {
+    const EntryNameRecords& records = names.Records[position / 2];
+    return position % 2 == 0 ? records.Current : records.Previous;
   };
-  const auto target_named = [&](std::string_view name, std::uint32_t hash) {
-    const std::uint32_t at = by_name.Find(name, hash, name_of);
-    if (at != NamePositions::kNone && match == CarryOverMatch::kKeptNames && !scan[at].NameKept)
-      return Target{true, NamePositions::kNone};
-    return Target{true, at};
+  const auto key_at = [&](std::uint32_t position) -> std::string_view {
+    return RecordKey(names_bytes, record_of(position));
   };
-  // The stored name of a line, with ".WK1", into buffer; false when the line
-  // names no possible worksheet.
+  const auto vouches = [&](std::uint32_t position) {
+    const std::uint64_t record = record_of(position);
+    return record != kNoRecord && RecordVouches(names_bytes, record);
+  };
+  const auto elsewhere = [&](std::uint32_t position) {
+    const std::string_view name = scan[position / 2].Name;
+    return RecordStem(names_bytes, record_of(position)) != name.substr(0, name.find('.'));
+  };
+  std::size_t vouching = 0;
+  std::size_t vouching_elsewhere = 0;
+  for (std::uint32_t position = 0; by_records && position < 2 * scan.size(); ++position) {
+    if (!vouches(position)) continue;
+    ++vouching;
+    if (elsewhere(position)) ++vouching_elsewhere;
+  }
+  NamePositions by_key(vouching_elsewhere);
+  std::vector<bool> claimed_twice(vouching_elsewhere > 0 ? 2 * scan.size() : 0, false);
+  for (std::uint32_t position = 0; vouching_elsewhere > 0 && position < 2 * scan.size(); ++position) {
+    if (!vouches(position) || !elsewhere(position)) continue;
+    const auto [owner, inserted] = by_key.Insert(key_at(position), position, key_at);
+    if (!inserted && owner / 2 != position / 2) claimed_twice[owner] = true;
+  }
+
+  // The stored name of a line, with ".WK1", and its key.
   using NameBuffer = std::array<char, kLongestStem + kStoredExtension.size()>;
-  const auto stored_name = [](std::string_view line, NameBuffer& buffer, std::size_t& length) {
-    const std::string_view stem = NameColumn(line);
-    if (!IsCatalogueStem(stem)) return false;
-    const std::size_t stem_length = stem.copy(buffer.data(), kLongestStem);
-    kStoredExtension.copy(buffer.data() + stem_length, kStoredExtension.size());
-    length = stem_length + kStoredExtension.size();
-    return true;
+  struct LineId {
+    bool NamesWorksheet = false;
+    NameBuffer Name;
+    std::size_t NameLength = 0;
+    std::uint32_t NameHash = 0;
+    LineKey Key;
+    std::uint32_t KeyHash = 0;
+    std::string_view NameView() const { return {Name.data(), NameLength}; }
   };
-  NameBuffer name_buffer;
-  const auto target_of = [&](std::string_view line) {
-    std::size_t length = 0;
-    if (!stored_name(line, name_buffer, length)) return Target{};
-    const std::string_view name(name_buffer.data(), length);
-    return target_named(name, NamePositions::HashOf(name));
+  const auto identify = [&](std::string_view line, LineId& id) {
+    const std::string_view stem = NameColumn(line);
+    id.NamesWorksheet = IsCatalogueStem(stem);
+    if (!id.NamesWorksheet) return;
+    const std::size_t stem_length = stem.copy(id.Name.data(), kLongestStem);
+    kStoredExtension.copy(id.Name.data() + stem_length, kStoredExtension.size());
+    id.NameLength = stem_length + kStoredExtension.size();
+    id.NameHash = NamePositions::HashOf(id.NameView());
+    by_name.Prefetch(id.NameHash);
+    if (vouching == 0) return;
+    id.Key = KeyOfLine(line);
+    id.KeyHash = NamePositions::HashOf(id.Key.View());
+    if (vouching_elsewhere > 0) by_key.Prefetch(id.KeyHash);
+  };
+  // The entry that owns a line, if any, and the entry of its name, if any.
+  struct Owner {
+    std::uint32_t Entry = NamePositions::kNone;
+    std::uint32_t Named = NamePositions::kNone;
+  };
+  const auto owner_of = [&](const LineId& id) {
+    Owner owner;
+    owner.Named = by_name.Find(id.NameView(), id.NameHash, name_of);
+    if (vouching > 0) {
+      // The entry of its name, by a record under that name; any other by a
+      // record under another: two of them own it neither.
+      bool claimed = false;
+      std::uint32_t claimant = NamePositions::kNone;
+      if (owner.Named != NamePositions::kNone) {
+        for (const std::uint32_t position : {2 * owner.Named, 2 * owner.Named + 1}) {
+          if (!vouches(position) || key_at(position) != id.Key.View()) continue;
+          claimed = true;
+          claimant = owner.Named;
+        }
+      }
+      if (vouching_elsewhere > 0) {
+        if (const std::uint32_t position = by_key.Find(id.Key.View(), id.KeyHash, key_at);
+            position != NamePositions::kNone) {
+          if (claimed_twice[position] || claimed) return owner;
+          claimed = true;
+          claimant = position / 2;
+        }
+      }
+      if (claimed) {
+        owner.Entry = claimant;
+        return owner;
+      }
+    }
+    if (owner.Named != NamePositions::kNone && goes_by_name(owner.Named)) owner.Entry = owner.Named;
+    return owner;
   };
 
   std::vector<bool> took(scan.size(), false);
   std::size_t untaken_lines = 0;
-  // Lines are taken a few behind the walk, in the same order: the slot and
+  // Lines are taken a few behind the walk, in the same order: the slots and
   // then the entry each one needs are asked for while it waits, as the
   // entries are met in no useful order and each would wait on cache misses.
   struct HeldLine {
     std::array<char, kListLineLength> Text;
     std::size_t Length = 0;
-    NameBuffer Name;
-    std::size_t NameLength = 0;
-    bool NamesWorksheet = false;
-    std::uint32_t Hash = 0;
+    LineId Id;
   };
   constexpr std::size_t kLinesAhead = 16;
   std::array<HeldLine, kLinesAhead> held;
   const auto take = [&](const HeldLine& line) {
-    if (!line.NamesWorksheet) return;
-    const Target target = target_named(std::string_view(line.Name.data(), line.NameLength), line.Hash);
-    if (target.entry == NamePositions::kNone) {
+    if (!line.Id.NamesWorksheet) return;
+    const std::string_view text(line.Text.data(), line.Length);
+    const Owner owner = owner_of(line.Id);
+    if (owner.Entry == NamePositions::kNone) {
       ++untaken_lines;
+      if (owner.Named == NamePositions::kNone) return;
+      // Its entry's new line would have this key: should this list stay,
+      // that entry's new record must not give it this line.
+      WorksheetEntry& named = scan[owner.Named];
+      const std::string_view name = named.Name;
+      if (!named.LineShared && KeyOfEntry(name.substr(0, name.find('.')), named) == KeyOfLine(text))
+        named.LineShared = true;
       return;
     }
-    scan[target.entry].Description = DescriptionColumns(std::string_view(line.Text.data(), line.Length));
-    took[target.entry] = true;
+    WorksheetEntry& entry = scan[owner.Entry];
+    if (use == CarryOverUse::kDescriptions) entry.Description = DescriptionColumns(text);
+    entry.TakenLine = KeyOfLine(text);
+    took[owner.Entry] = true;
   };
   std::size_t arrived = 0;
   ForEachEntryLine(list_bytes, [&](std::string_view line) {
     HeldLine& slot = held[arrived % kLinesAhead];
     if (arrived >= kLinesAhead) take(slot);
     slot.Length = line.copy(slot.Text.data(), slot.Text.size());
-    slot.NamesWorksheet = stored_name(line, slot.Name, slot.NameLength);
-    if (slot.NamesWorksheet) {
-      slot.Hash = NamePositions::HashOf(std::string_view(slot.Name.data(), slot.NameLength));
-      by_name.Prefetch(slot.Hash);
-    }
+    identify(line, slot.Id);
     if (arrived >= kLinesAhead / 2) {
       const HeldLine& halfway = held[(arrived - kLinesAhead / 2) % kLinesAhead];
-      if (halfway.NamesWorksheet) {
-        const std::uint32_t first = by_name.FirstPosition(halfway.Hash);
+      if (halfway.Id.NamesWorksheet) {
+        const std::uint32_t first = by_name.FirstPosition(halfway.Id.NameHash);
         if (first != NamePositions::kNone) PrefetchEntry(scan[first]);
       }
     }
@@ -166,21 +245,39 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   CarryOverCounts counts;
   for (std::size_t at = 0; at < scan.size(); ++at) {
     if (!took[at]) continue;
-    scan[at].IsNew = false;
     ++counts.Kept;
+    if (use == CarryOverUse::kDescriptions) scan[at].IsNew = false;
   }
+  if (use == CarryOverUse::kOwnersOnly) counts.Kept = 0;
   if (untaken_lines == 0) return counts;
 
-  // The names gone, each counted once: a list edited by hand may name one twice.
+  // The names gone, each counted once: a list edited by hand may name one
+  // twice. A name a present file has, whose line was only in doubt, is not
+  // one gone.
   std::vector<std::uint64_t> gone;
   gone.reserve(untaken_lines);
+  LineId id;
   ForEachEntryLine(list_bytes, [&](std::string_view line) {
-    const Target target = target_of(line);
-    if (target.names_worksheet && target.entry == NamePositions::kNone) gone.push_back(PackedStem(NameColumn(line)));
+    identify(line, id);
+    if (!id.NamesWorksheet) return;
+    const Owner owner = owner_of(id);
+    if (owner.Entry != NamePositions::kNone) return;
+    if (owner.Named != NamePositions::kNone &&
+        (goes_by_name(owner.Named) || (has_records(owner.Named) && !took[owner.Named])))
+      return;
+    gone.push_back(PackedStem(NameColumn(line)));
   });
   std::sort(gone.begin(), gone.end());
   counts.Dropped = static_cast<std::size_t>(std::unique(gone.begin(), gone.end()) - gone.begin());
   return counts;
+}
+
+CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
+                                      CarryOverMatch match) {
+  NameLookup names;
+  names.Kind = match == CarryOverMatch::kByName ? NameMapKind::kNone : NameMapKind::kVersion1;
+  names.Whole = true;
+  return CarryOverDescriptions(list_bytes, scan, {}, names);
 }
 
 void StripExtensions(std::vector<WorksheetEntry>& entries) {

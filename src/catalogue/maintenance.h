@@ -5,14 +5,22 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/name_map.h"
 #include "catalogue/worksheet_entry.h"
 
 namespace kaldrex {
 
-// How a stored line finds the scanned entry that takes its description.
+// How a stored line finds the scanned entry that takes its description, when
+// no version 2 names file tells.
 enum class CarryOverMatch {
   kByName,     // the entry of that name, whichever file it is (the names were worked out afresh)
   kKeptNames,  // the entry of that name only when it kept its name from the last update (NameKept)
+};
+
+// What the carry-over gives the entries that own stored lines.
+enum class CarryOverUse {
+  kDescriptions,  // the description and IsNew = false, as well as TakenLine
+  kOwnersOnly,    // TakenLine and LineShared alone: a complete update reads every description afresh
 };
 
 struct CarryOverCounts {
@@ -20,14 +28,31 @@ struct CarryOverCounts {
   std::size_t Dropped = 0;  // distinct stored names none took: worksheets gone
 };
 
-// For each entry line of list-file bytes whose name, with ".WK1", is the Name
-// of a scanned entry that match lets take it: that entry takes the line's
-// description as stored, and IsNew = false; when several lines have the name,
-// the last counts. Names are compared exactly; those of scan are distinct, as
-// AssignShortNames gives them. Lines whose name could never
-// be a catalogue name (see IsCatalogueStem) name no worksheet: they are
-// passed over and not counted. Memory beyond the bytes: a table over the
-// scan, and 8 bytes for each stored line no entry takes.
+// For each entry line of list-file bytes, the scanned entry that owns it, if
+// any, takes the line's description as stored, and IsNew = false; when an
+// entry owns several lines, the last counts. The owner of a line:
+// - with a version 2 names file (names, the lookup for scan, over
+//   names_bytes): the entry whose records vouch for the line (see
+//   name_map.h), whatever its Name now; none when two entries are said to;
+// - for an entry the names file has no record of (without a names file, or
+//   one cut short), the entry whose Name is the line's name with ".WK1";
+//   with a version 1 file, only when that entry kept its name (NameKept).
+// Names are compared exactly; those of scan are distinct, as AssignShortNames
+// gives them. Lines whose name could never be a catalogue name (see
+// IsCatalogueStem) name no worksheet: they are passed over and not counted.
+// Each owner's TakenLine becomes the key of its line (the last); an entry
+// whose new line (its Name's stem, Date and Size) would have the key of a
+// line nobody owns gets LineShared. Dropped counts the distinct names of
+// lines none took, but not a name that a present entry has whose records
+// vouched for no line (in doubt: it is read afresh) or that goes by name.
+// Memory beyond the bytes: tables over the scan, and 8 bytes for each stored
+// line no entry takes.
+CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
+                                      std::string_view names_bytes, const NameLookup& names,
+                                      CarryOverUse use = CarryOverUse::kDescriptions);
+
+// The same without version 2 records: kByName as without a names file,
+// kKeptNames as with a version 1 file.
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       CarryOverMatch match);
 

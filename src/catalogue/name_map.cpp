@@ -1,8 +1,10 @@
 #include "catalogue/name_map.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
+#include <new>
 
+#include "catalogue/list_file.h"
 #include "catalogue/name_positions.h"
 #include "platform/work_sharing.h"
 
@@ -10,33 +12,91 @@ namespace kaldrex {
 
 namespace {
 
-constexpr std::string_view kHeader = "KALDREX names 1\n";
+constexpr std::string_view kHeader1 = "KALDREX names 1\n";
+constexpr std::string_view kHeader2 = "KALDREX names 2\n";
+constexpr char kCurrent = 'C';
+constexpr char kCurrentNotVouching = 'N';
+constexpr char kPrevious = 'P';
+constexpr char kEndMarker = 'E';
 
 // Below this many records per thread, starting the thread costs more than it
-// saves; records are claimed this many at a time.
+// saves; records are looked up this many at a time, and where each such run
+// begins is all that is kept of the file's layout.
 constexpr std::size_t kLeastRecordsPerThread = 4096;
 constexpr std::size_t kRecordsAtOnce = 1024;
 
-}  // namespace
+// One whole record of bytes that begins at Begin: its stem at Stem, its real
+// name from Real to the NUL before End.
+struct RecordSpan {
+  std::size_t Stem = 0;
+  std::size_t Real = 0;
+  std::size_t End = 0;  // 0: there is no whole record here
+};
 
-std::string FormatNameMap(const std::vector<WorksheetEntry>& entries) {
-  std::size_t size = kHeader.size();
-  for (const WorksheetEntry& entry : entries) size += entry.Name.size() + entry.RealName.size() + 2;
-  std::string bytes;
-  bytes.reserve(size);
-  bytes += kHeader;
-  for (const WorksheetEntry& entry : entries) {
-    bytes.append(entry.Name).push_back('\0');
-    bytes.append(entry.RealName).push_back('\0');
+RecordSpan RecordFrom(std::string_view bytes, std::size_t begin, bool version2) {
+  RecordSpan span;
+  if (version2) {
+    if (begin >= bytes.size()) return {};
+    const char kind = bytes[begin];
+    if (kind != kCurrent && kind != kCurrentNotVouching && kind != kPrevious) return {};
+    ++begin;
   }
-  return bytes;
+  span.Stem = begin;
+  const std::size_t stem_end = bytes.find('\0', begin);
+  if (stem_end == std::string_view::npos || stem_end == begin) return {};
+  span.Real = stem_end + 1 + (version2 ? kDateAndSizeLength : 0);
+  if (span.Real > bytes.size()) return {};
+  const std::size_t real_end = bytes.find('\0', span.Real);
+  if (real_end == std::string_view::npos || real_end == span.Real) return {};
+  span.End = real_end + 1;
+  return span;
 }
 
-std::vector<std::string_view> PreviousStems(std::string_view bytes, const std::vector<WorksheetEntry>& scan,
-                                            unsigned threads) {
-  std::vector<std::string_view> stems(scan.size());
-  if (!bytes.starts_with(kHeader)) return stems;
-  bytes.remove_prefix(kHeader.size());
+// The one pass along the records: whether they end as they should, where
+// each run of kRecordsAtOnce begins, and where the whole records end.
+struct Survey {
+  NameMapKind Kind = NameMapKind::kNone;
+  bool Whole = false;
+  std::vector<std::size_t> RunStarts;
+  std::size_t End = 0;
+  std::size_t Records = 0;
+};
+
+Survey SurveyRecords(std::string_view bytes) {
+  Survey survey;
+  const bool version2 = bytes.starts_with(kHeader2);
+  if (!version2 && !bytes.starts_with(kHeader1)) return survey;
+  survey.Kind = version2 ? NameMapKind::kVersion2 : NameMapKind::kVersion1;
+  std::size_t at = kHeader2.size();
+  static_assert(kHeader1.size() == kHeader2.size());
+  for (;;) {
+    const RecordSpan span = RecordFrom(bytes, at, version2);
+    if (span.End == 0) break;
+    if (survey.Records % kRecordsAtOnce == 0) survey.RunStarts.push_back(at);
+    ++survey.Records;
+    at = span.End;
+  }
+  survey.End = at;
+  survey.Whole = version2 ? at + 1 == bytes.size() && bytes[at] == kEndMarker
+                          : at == bytes.size() && survey.Records > 0;
+  return survey;
+}
+
+// Keeps the smaller of offset and what is at slot, which other threads may
+// lower meanwhile: the first record of the file wins however they are shared out.
+void LowerTo(std::uint64_t& slot, std::uint64_t offset) {
+  std::atomic_ref<std::uint64_t> held(slot);
+  std::uint64_t seen = held.load(std::memory_order_relaxed);
+  while (offset < seen && !held.compare_exchange_weak(seen, offset, std::memory_order_relaxed)) {
+  }
+}
+
+NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& scan, unsigned threads) {
+  NameLookup lookup;
+  lookup.Records.resize(scan.size());
+  const Survey survey = SurveyRecords(bytes);
+  if (survey.Kind == NameMapKind::kNone) return lookup;
+  const bool version2 = survey.Kind == NameMapKind::kVersion2;
   // Looked up by the files there are now, so the memory used follows the
   // directory, whatever the file holds.
   const auto real_at = [&scan](std::uint32_t at) -> std::string_view { return scan[at].RealName; };
@@ -46,46 +106,120 @@ std::vector<std::string_view> PreviousStems(std::string_view bytes, const std::v
     for (std::size_t at = 0; at < scan.size(); ++at)
       by_real.Insert(scan[at].RealName, hashes.Take(at), static_cast<std::uint32_t>(at), real_at);
   }
-  // Where each whole record starts; each is looked up on its own, on several
-  // threads for a long file, and the first record of a file takes its stem
-  // afterwards, in the file's order.
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 0;;) {
-    const std::size_t stem_end = bytes.find('\0', at);
-    if (stem_end == std::string_view::npos) break;
-    const std::size_t real_end = bytes.find('\0', stem_end + 1);
-    if (real_end == std::string_view::npos) break;
-    starts.push_back(at);
-    at = real_end + 1;
-  }
-  const auto stem_at = [bytes](std::size_t start) { return bytes.substr(start, bytes.find('\0', start) - start); };
-  std::vector<std::uint32_t> found(starts.size());
-  const auto find = [&](std::size_t first, std::size_t last) {
-    for (std::size_t k = first; k < last; ++k) {
-      const std::size_t real_start = starts[k] + stem_at(starts[k]).size() + 1;
-      found[k] = by_real.Find(bytes.substr(real_start, bytes.find('\0', real_start) - real_start), real_at);
+  const auto look_up_runs = [&](std::size_t first, std::size_t last) {
+    for (std::size_t run = first; run < last; ++run) {
+      const std::size_t end = run + 1 < survey.RunStarts.size() ? survey.RunStarts[run + 1] : survey.End;
+      for (std::size_t at = survey.RunStarts[run]; at < end;) {
+        const RecordSpan span = RecordFrom(bytes, at, version2);
+        const std::uint32_t entry = by_real.Find(bytes.substr(span.Real, span.End - 1 - span.Real), real_at);
+        if (entry != NamePositions::kNone) {
+          EntryNameRecords& records = lookup.Records[entry];
+          LowerTo(version2 && bytes[at] == kPrevious ? records.Previous : records.Current, span.Stem);
+        }
+        at = span.End;
+      }
     }
   };
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, starts.size() / kLeastRecordsPerThread));
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, survey.Records / kLeastRecordsPerThread));
   if (used <= 1) {
-    find(0, starts.size());
+    look_up_runs(0, survey.RunStarts.size());
   } else {
-    WorkIndex index(starts.size(), kRecordsAtOnce);
+    WorkIndex index(survey.RunStarts.size(), 1);
     RunWorkers(used, [&](unsigned) {
-      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) find(batch.Begin, batch.End);
+      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim())
+        look_up_runs(batch.Begin, batch.End);
     });
   }
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const std::uint32_t at = found[k];
-    if (at != NamePositions::kNone && stems[at].empty()) stems[at] = stem_at(starts[k]);
+  lookup.Kind = survey.Kind;
+  lookup.Whole = survey.Whole;
+  return lookup;
+}
+
+void AppendRecord(std::string& bytes, char kind, std::string_view key, std::string_view real_name) {
+  bytes.push_back(kind);
+  bytes.append(key).append(real_name).push_back('\0');
+}
+
+}  // namespace
+
+LineKey KeyOfLine(std::string_view line) {
+  LineKey key;
+  const std::string_view stem = NameColumn(line);
+  const std::string_view columns = DateAndSizeColumns(line);
+  char* out = std::copy(stem.begin(), stem.end(), key.Bytes.data());
+  *out++ = '\0';
+  out = std::copy(columns.begin(), columns.end(), out);
+  std::fill(out, out + (kDateAndSizeLength - columns.size()), ' ');
+  key.Length = static_cast<std::uint8_t>(stem.size() + 1 + kDateAndSizeLength);
+  return key;
+}
+
+LineKey KeyOfEntry(std::string_view stem, const WorksheetEntry& entry) {
+  LineKey key;
+  stem = stem.substr(0, kNameColumns);
+  char* out = std::copy(stem.begin(), stem.end(), key.Bytes.data());
+  *out++ = '\0';
+  PutDateAndSizeColumns(out, entry);
+  key.Length = static_cast<std::uint8_t>(stem.size() + 1 + kDateAndSizeLength);
+  return key;
+}
+
+std::string FormatNameMap(const std::vector<WorksheetEntry>& entries) {
+  std::size_t size = kHeader2.size() + 1;
+  for (const WorksheetEntry& entry : entries) size += 2 + kLineKeyLength + entry.RealName.size();
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += kHeader2;
+  for (const WorksheetEntry& entry : entries) {
+    const LineKey key = KeyOfEntry(entry.Name, entry);
+    AppendRecord(bytes, entry.LineShared ? kCurrentNotVouching : kCurrent, key.View(), entry.RealName);
+  }
+  for (const WorksheetEntry& entry : entries) {
+    if (entry.TakenLine.Length == 0) continue;
+    // Most files keep their line as it was: the current record says it all.
+    if (!entry.LineShared && entry.TakenLine == KeyOfEntry(entry.Name, entry)) continue;
+    AppendRecord(bytes, kPrevious, entry.TakenLine.View(), entry.RealName);
+  }
+  bytes.push_back(kEndMarker);
+  return bytes;
+}
+
+NameLookup LookUpNames(std::string_view bytes, const std::vector<WorksheetEntry>& scan, unsigned threads) {
+  try {
+    return LookUp(bytes, scan, threads);
+  } catch (const std::bad_alloc&) {
+    NameLookup failed;
+    failed.Error = std::make_error_code(std::errc::not_enough_memory);
+    return failed;
+  }
+}
+
+std::string_view RecordStem(std::string_view bytes, std::uint64_t offset) {
+  const std::size_t at = static_cast<std::size_t>(offset);
+  return bytes.substr(at, bytes.find('\0', at) - at);
+}
+
+std::string_view RecordKey(std::string_view bytes, std::uint64_t offset) {
+  return bytes.substr(static_cast<std::size_t>(offset), RecordStem(bytes, offset).size() + 1 + kDateAndSizeLength);
+}
+
+bool RecordVouches(std::string_view bytes, std::uint64_t offset) {
+  return bytes[static_cast<std::size_t>(offset) - 1] != kCurrentNotVouching;
+}
+
+std::vector<std::string_view> CurrentStems(std::string_view bytes, const NameLookup& lookup) {
+  std::vector<std::string_view> stems(lookup.Records.size());
+  for (std::size_t at = 0; at < stems.size(); ++at) {
+    if (lookup.Records[at].Current != kNoRecord) stems[at] = RecordStem(bytes, lookup.Records[at].Current);
   }
   return stems;
 }
 
 NameMapRead ReadNameMap(FileService& files) {
   FileContents contents = files.ReadWholeFile(std::string(kNameMapFileName));
-  if (contents.Error || !contents.Bytes.starts_with(kHeader)) return {};
-  return {std::move(contents.Bytes), true};
+  if (contents.Error) return {{}, contents.Error};
+  if (!contents.Bytes.starts_with(kHeader1) && !contents.Bytes.starts_with(kHeader2)) return {};
+  return {std::move(contents.Bytes), {}};
 }
 
 }  // namespace kaldrex

@@ -1,14 +1,29 @@
 #pragma once
 // One worksheet of the catalogue.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "worksheet/worksheet_walk.h"
 
 namespace kaldrex {
 
 inline constexpr std::size_t kDateLength = 8;
+
+// What tells a list line's file: its stem, a NUL, and its date and size
+// columns (63-78, blank-filled to 16 when the line is shorter), the form the
+// names file records them in (see name_map.h). A hand-edited description
+// leaves it as it was.
+inline constexpr std::size_t kLineKeyLength = 8 + 1 + 16;
+struct LineKey {
+  std::array<char, kLineKeyLength> Bytes{};
+  std::uint8_t Length = 0;  // 0: no line
+
+  std::string_view View() const { return {Bytes.data(), Length}; }
+  friend bool operator==(const LineKey& a, const LineKey& b) { return a.View() == b.View(); }
+};
 
 struct WorksheetEntry {
   // Upper-case 8.3 name with its extension (BUDGET.WK1) after the scan, the stem
@@ -25,6 +40,13 @@ struct WorksheetEntry {
   // Name is the one this file was catalogued under at the last update, as the
   // names file beside the list tells (see short_names.h).
   bool NameKept = false;
+  // The stored list line this file took at this update (its description, or
+  // for a complete update only its ownership); none when it took none. The
+  // names file keeps it as the previous generation.
+  LineKey TakenLine{};
+  // The stored list holds a line of no present file with the key this file's
+  // new line has: its names record must not vouch for that line.
+  bool LineShared = false;
 
   friend bool operator==(const WorksheetEntry&, const WorksheetEntry&) = default;
 };

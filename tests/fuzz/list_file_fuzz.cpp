@@ -240,14 +240,21 @@ void CheckCarryOver(std::string_view bytes, const std::vector<std::string>& line
   for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
     const std::string stem = ModelStem(lines[k]);
     if (!ModelCatalogueStem(stem)) continue;  // names no worksheet
+    // What tells the line's file: stem, NUL, date and size columns blank-filled.
+    std::string key = stem + '\0' + ModelColumns(lines[k], 62, 16);
+    key.resize(stem.size() + 17, ' ');
     const auto found = by_name.find(stem + ".WK1");
     if (found == by_name.end() || (match == CarryOverMatch::kKeptNames && !scan[found->second].NameKept)) {
       gone.insert(stem);
+      // Its file's new line would look like this one, which is none of its own.
+      if (found != by_name.end() && FormatEntryLine(scan[found->second]).substr(62, 16) == key.substr(stem.size() + 1))
+        expected[found->second].LineShared = true;
       continue;
     }
     WorksheetEntry& entry = expected[found->second];
     entry.Description = ModelColumns(lines[k], 9, 50);  // the last line of a name counts
     entry.IsNew = false;
+    entry.TakenLine.Length = static_cast<std::uint8_t>(key.copy(entry.TakenLine.Bytes.data(), key.size()));
     taken.insert(entry.Name);
   }
 

@@ -3,7 +3,7 @@
 // short, body lengths over 0x7FFF; list files with every kind of line end, long
 // lines, Ctrl-Z, sizes in units, UTF-8 edits; reports of 0, 56, 57 and 112
 // lines; names that differ in case, need aliases or look like them, come and
-// go; UTF-8 that CP437 has, has not, or is not valid; key sequences whole,
+// go; names files of both versions, whole and cut, beside lists; UTF-8 that CP437 has, has not, or is not valid; key sequences whole,
 // cut short or broken off; command lines taken and refused; names and report
 // text with escape sequences and C1 controls. The names of the sample
 // worksheets and of the real ones beside the project (when there) seed the
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalogue/list_file.h"
+#include "catalogue/name_map.h"
 #include "support/worksheet_writer.h"
 
 namespace {
@@ -102,6 +103,42 @@ void WriteReportSeeds(const fs::path& dir) {
   Write(dir / "half_k", std::string(70, ' ') + "    2560\r\ndir\r\ndate\r\n");
 }
 
+// A directory, its names file and its list, as names_file_fuzz reads them:
+// records of both generations, one that vouches for nothing, a line two
+// files claim, a file gone whose name another took; whole, cut, and of the
+// first version.
+void WriteNamesFileSeeds(const fs::path& dir) {
+  const std::string reals[] = {"budget.wk1", "Quarterly report.wk1", "STOCK.WK1", "sales.wk1"};
+  std::vector<WorksheetEntry> files;
+  for (std::size_t at = 0; at < 4; ++at) {
+    WorksheetEntry& entry = files.emplace_back();
+    entry.RealName = reals[at];
+    entry.Date = "01-02-91";
+    entry.Size = static_cast<std::int64_t>(at + 1);  // as the target sizes them
+  }
+  files[0].Name = "BUDGET";
+  files[1].Name = "QUART~7C";
+  files[2].Name = "STOCK";
+  files[3].Name = "SALES";
+  files[1].TakenLine = kaldrex::KeyOfEntry("OLDQ", files[1]);
+  files[3].TakenLine = kaldrex::KeyOfEntry("BUDGET", files[0]);  // claimed by budget.wk1 too
+  files[2].LineShared = true;
+  std::vector<WorksheetEntry> lines = files;
+  lines[1].Name = "OLDQ";
+  lines.push_back(files[2]);
+  lines.back().Name = "GONE";
+  for (WorksheetEntry& line : lines) line.Description = "stored " + line.Name;
+  std::string directory;
+  for (const std::string& real : reals) directory += real + "\n";
+  directory += "\n";
+  const std::string names = kaldrex::FormatNameMap(files);
+  const std::string list = "\xFE\xFE\xFE" + kaldrex::FormatListFile(lines, "/dir", "01-02-91");
+  Write(dir / "whole", directory + names + list);
+  Write(dir / "cut", directory + names.substr(0, names.size() - 1) + list);
+  Write(dir / "cut_in_a_record", directory + names.substr(0, names.size() / 2) + list);
+  Write(dir / "version1", directory + "KALDREX names 1\nBUDGET\0budget.wk1\0QUART~7C\0Quarterly report.wk1\0"s + list);
+}
+
 void WriteTextSeeds(const fs::path& dir) {
   Write(dir / "ascii", "Budget 1991");
   Write(dir / "utf8", "Ordner mit \xc3\x9cmlaut, f\xc3\xbcr \xe2\x94\x9c\xe2\x94\x80 \xe2\x82\xac \xf0\x9f\x98\x80");
@@ -176,6 +213,7 @@ int main(int argc, char** argv) {
     WriteListSeeds(out / "list_file");
     WriteReportSeeds(out / "catalogue_report");
     WriteNameSeeds(out / "short_names", argv[2]);
+    WriteNamesFileSeeds(out / "names_file");
     WriteTextSeeds(out / "text_conversion");
     WriteEscapeSeeds(out / "escape_decoder");
     WriteCommandLineSeeds(out / "command_line");

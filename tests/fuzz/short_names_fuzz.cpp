@@ -83,7 +83,7 @@ std::vector<WorksheetEntry> TableOf(const std::vector<std::string>& real_names) 
 // update read from the names file.
 Names Assigned(const std::vector<std::string>& real_names, std::string_view name_map) {
   std::vector<WorksheetEntry> table = TableOf(real_names);
-  const std::vector<std::string_view> previous = PreviousStems(name_map, table);
+  const std::vector<std::string_view> previous = CurrentStems(name_map, LookUpNames(name_map, table));
   for (const std::string_view stem : previous) {
     Check(stem.empty() || (stem.data() >= name_map.data() && stem.data() + stem.size() <= name_map.data() +
                                                                                      name_map.size()),
