@@ -264,7 +264,7 @@ TEST_F(UpdateOfAPair, OnScreenAChangedListIsReportedAndShown) {
   EditsTheListMeanwhile files(real, f.Dir, edit);
   f.AddWorksheet("C.WK1", "Gamma");
   Services services{files, f.Directories, f.Dates, f.Printer};
-  f.Backend.PushKeys("uc" "x");
+  f.Backend.PushKeys("ui" "x");
   f.Backend.PushKey(kEsc);
   {
     const testing::ScopedCurrentDirectory inside(f.Dir.path());
