@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/update_steps.h"
@@ -81,8 +82,9 @@ struct Updater {
 
   std::string Update(UpdateMode mode) {
     state.Mode = mode;
-    EXPECT_FALSE(ScanForUpdate(state, services).ScanError);
-    const UpdateSummary summary = FinishUpdate(state, services);
+    PendingUpdate pending = ScanForUpdate(state, services, LocateCatalogue(directories, "."));
+    EXPECT_FALSE(pending.Outcome.ScanError);
+    const UpdateSummary summary = FinishUpdate(std::move(pending), services);
     EXPECT_FALSE(summary.WriteError);
     names = ReadFileBytes(".List123.Names");
     return ReadFileBytes("List123.Txt");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -130,7 +131,7 @@ TEST(ProgramRun, IncrementalUpdateKeepsStoredDescriptionsAndCompleteRenewsThem) 
   const std::string list = f.ListFile();
   EXPECT_NE(list.find("B        New B"), std::string::npos);
   EXPECT_NE(list.find("D        New D"), std::string::npos);
-  EXPECT_EQ(f.State.ScanTable.size(), 2u);
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4);  // B and D, then the directory and the date
 }
 
 TEST(ProgramRun, NoWorksheetsPromptEndsTheRunAndLeavesTheListAsItWas) {

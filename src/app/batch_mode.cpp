@@ -1,7 +1,9 @@
 #include "app/batch_mode.h"
 
 #include <ostream>
+#include <utility>
 
+#include "app/catalogue_directory.h"
 #include "app/update_steps.h"
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
@@ -41,7 +43,9 @@ void ReportNotWritten(const UpdateSummary& summary, const std::string& directory
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
                    ProgressLine* progress) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
-  const std::string directory = PrintableCurrentDirectory(services.Directories, state.NamedDir);
+  // Looked up once, before the wait: every message and the list name the same directory.
+  const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
+  const std::string& directory = where.Printable;
   // Held to the end of the write: another update waits, and then gives up
   // rather than overwrite what this one writes.
   const UpdateLock lock = LockForUpdate(services.Files, state.UpdateLockPatience,
@@ -53,7 +57,8 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
   if (lock.Warn())
     err << "kaldrex: cannot lock " << kLockFileName << " in " << directory << ": " << lock.Error.message()
         << "; updating without a lock\n";
-  const ScanOutcome scan = ScanForUpdate(state, services);
+  PendingUpdate pending = ScanForUpdate(state, services, where);
+  const ScanOutcome scan = pending.Outcome;
   if (scan.ListError) {
     err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << scan.ListError.message()
         << "\nkaldrex: the list is left as it was; --update --complete builds it anew\n";
@@ -75,7 +80,7 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
   }
   const UpdateSummary summary = [&] {
     const ProgressCleared cleared(progress);
-    return FinishUpdate(state, services, progress);
+    return FinishUpdate(std::move(pending), services, progress);
   }();
   if (summary.WriteStop != CatalogueWriteStop::kNone) {
     ReportNotWritten(summary, directory, err);
@@ -95,12 +100,13 @@ int RunBatchReport(FileService& files, DirectoryService& directories, std::strin
                    int out_fd, std::ostream& err) {
   const ListingRead read = ReadListing(files);
   if (read.Error == std::errc::no_such_file_or_directory) {
-    err << "kaldrex: no list file " << kListFileName << " in " << PrintableCurrentDirectory(directories, named_dir) << "\n";
+    err << "kaldrex: no list file " << kListFileName << " in " << LocateCatalogue(directories, named_dir).Printable
+        << "\n";
     return kExitTrouble;
   }
   if (read.Error) {
-    err << "kaldrex: cannot read " << kListFileName << " in " << PrintableCurrentDirectory(directories, named_dir) << ": "
-        << read.Error.message() << "\n";
+    err << "kaldrex: cannot read " << kListFileName << " in " << LocateCatalogue(directories, named_dir).Printable
+        << ": " << read.Error.message() << "\n";
     return kExitTrouble;
   }
   std::error_code output_error;

@@ -1,11 +1,13 @@
 #include "app/program_run.h"
 
 #include <string>
+#include <utility>
 
 #include "browser/browse_screen.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
+#include "app/catalogue_directory.h"
 #include "app/prompt_windows.h"
 #include "app/run_state.h"
 #include "app/update_steps.h"
@@ -45,10 +47,8 @@ void ReportNotWritten(Screen& screen, const RunState& state, const UpdateSummary
   }
 }
 
-void ReportAnotherUpdate(Screen& screen, Services& services, const RunState& state) {
-  ShowNotice(screen, " Update Not Made ",
-             {"Another update of", PrintableCurrentDirectory(services.Directories, state.NamedDir), "is running.",
-              "Nothing was written."});
+void ReportAnotherUpdate(Screen& screen, const CatalogueDirectory& where) {
+  ShowNotice(screen, " Update Not Made ", {"Another update of", where.Printable, "is running.", "Nothing was written."});
 }
 
 void ReportListUnreadable(Screen& screen, const RunState& state) {
@@ -73,8 +73,8 @@ void ReportListNotRead(Screen& screen, const std::string& catalogue_dir, const s
 
 bool ListIsThere(const RunState& state) { return state.ListError != std::errc::no_such_file_or_directory; }
 
-void AskForFirstList(Screen& screen, Services& services, RunState& state) {
-  state.CatalogueDir = CurrentDirectoryText(services.Directories);
+// The prompt names state.CatalogueDir, which the caller has just looked up.
+void AskForFirstList(Screen& screen, RunState& state) {
   if (AskCreateList(screen, state.CatalogueDir) == FirstListAnswer::kQuit) {
     state.NextCommand = Command::kQuit;
     return;
@@ -100,7 +100,11 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   UpdateLock lock =
       LockForUpdate(services.Files, state.UpdateLockPatience, [&screen] { ShowUpdateWaiting(screen); });
   const bool busy = lock.State == UpdateLockState::kBusy;
-  const ScanOutcome scan = busy ? ScanOutcome{} : ScanForUpdate(state, services);
+  // Looked up once: the list's text, the notices and the scan name the same directory.
+  const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
+  if (!busy && !where.Error) state.CatalogueDir = where.Text;
+  PendingUpdate pending = busy ? PendingUpdate{} : ScanForUpdate(state, services, where);
+  const ScanOutcome scan = pending.Outcome;
   // Nothing to write: no other update waits while a notice below waits for a key.
   if (scan.ListError || scan.ScanError || scan.Found == 0) lock.Lock.reset();
   if (busy) {
@@ -122,14 +126,15 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     ReportNoWorksheets(screen, state.CatalogueDir);
     state.NextCommand = Command::kQuit;
   } else {
-    summary = FinishUpdate(state, services);
+    summary = FinishUpdate(std::move(pending), services);
     updated = true;
+    state.UpdateModeChosen = false;  // the mode the first-list prompt chose is used up
   }
   lock.Lock.reset();  // written: nothing below may keep another update waiting
   CloseUpdatingNotice(screen);
   if (state.NextCommand == Command::kQuit) return;
 
-  if (busy) ReportAnotherUpdate(screen, services, state);
+  if (busy) ReportAnotherUpdate(screen, where);
   ReportNotWritten(screen, state, summary);
   // Each browse opens its own window: close the one this cycle started from,
   // so the stack stays one deep however many updates run.
@@ -140,12 +145,14 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     // ask again, rather than going round the loop without reading a key.
     // (Without an update, the reason was shown already.)
     if (updated && summary.WriteStop == CatalogueWriteStop::kNone) ReportListUnreadable(screen, state);
-    AskForFirstList(screen, services, state);
+    state.CatalogueDir = where.Text;
+    AskForFirstList(screen, state);
   }
 }
 
 int RunProgram(Screen& screen, Services& services, RunState& state) {
-  state.CatalogueDir = CurrentDirectoryText(services.Directories);
+  // A directory that cannot be named shows as nothing; an update's scan reports it.
+  state.CatalogueDir = LocateCatalogue(services.Directories, state.NamedDir).Text;
   screen.Video.HideCursor();
   state.UpdateModeChosen = false;
   state.QuitRequested = false;
@@ -157,7 +164,7 @@ int RunProgram(Screen& screen, Services& services, RunState& state) {
   if (state.ListMissing) {
     if (ListIsThere(state))
       ReportListNotRead(screen, state.CatalogueDir, state.ListError, "A complete update (C) builds it anew.");
-    AskForFirstList(screen, services, state);
+    AskForFirstList(screen, state);
   }
 
   while (!state.QuitRequested) {

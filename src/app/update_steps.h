@@ -5,10 +5,15 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "app/catalogue_directory.h"
 #include "app/run_state.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/description_extraction.h"
+#include "catalogue/name_map.h"
+#include "catalogue/worksheet_entry.h"
+#include "platform/file_service.h"
 #include "platform/services.h"
 
 namespace kaldrex {
@@ -29,34 +34,50 @@ struct ScanOutcome {
   std::error_code ScanError;  // the directory could not be read
 };
 
-// Makes CatalogueDir the current directory's text, reads the stored list back
-// (incremental update) and the names file, and scans the directory. An
+// What the scan of an update found and read, handed to FinishUpdate, which
+// consumes it. The stored list and the names file are held only until their
+// descriptions and names are carried over.
+struct PendingUpdate {
+  ScanOutcome Outcome;
+  UpdateMode Mode = UpdateMode::kIncremental;
+  unsigned Threads = 1;      // worksheets read at once
+  std::string CatalogueDir;  // the directory's text, as the list stores it
+  std::vector<WorksheetEntry> ScanTable;
+  // The list file as read back (a complete update reads it only when it
+  // finishes, for which file each line belongs to); its lines are parsed
+  // where they are.
+  std::string StoredList;
+  // List123.Txt as the update read it (complete update: as it stood when the
+  // update began): the new list is written only over that file.
+  FileIdentity ListAsRead;
+  // The names file as read, and its records of each entry of ScanTable.
+  std::string NamesFile;
+  NameLookup Names;
+  std::string TodayText;
+  // The hidden names the scan met: where stray temporary files are looked for.
+  std::vector<std::string> HiddenNames;
+};
+
+// Reads the stored list back (incremental update) and the names file, and
+// scans the current directory, where (looked up by the caller for this
+// update), for an update of state.Mode on state.Threads threads. An
 // incremental update whose list file exists but cannot be read (permissions,
 // an I/O error, not a regular file) stops here with ListError, before the
 // scan: it must not replace a list it could not read; one whose names file
 // cannot be read, or looked up, stops with NamesError, for it would lose the
 // names and descriptions that file vouches for. A complete update goes on
 // without either: it reads every description afresh. A missing list is an
-// empty one. A current directory that has no name any more (it was removed)
-// is a ScanError.
-ScanOutcome ScanForUpdate(RunState& state, Services& services);
+// empty one. A directory that has no name any more (it was removed) is a
+// ScanError.
+PendingUpdate ScanForUpdate(const RunState& state, Services& services, const CatalogueDirectory& where);
 
 // Carries stored descriptions over (incremental update; a complete update
 // reads the stored list only now, and only notes which file each of its lines
-// belongs to; StoredList and the names file are let go), reads the new
-// worksheets' descriptions (on state.Threads threads, telling progress when
-// not null), strips the extensions, sorts, and writes the names file and then
-// the list file, unless List123.Txt is no longer state.ListAsRead. A
-// worksheet that cannot be read ends the run (RuntimeError).
-UpdateSummary FinishUpdate(RunState& state, Services& services, ReadProgress* progress = nullptr);
-
-// The current directory's text as the catalogue shows it: converted from
-// UTF-8 to CP437, its first 40 characters.
-std::string CurrentDirectoryText(DirectoryService& directories);
-
-// The current directory as messages name it, in its printable form: once
-// removed, it has no path any more, and named (the name the user gave it)
-// is all there is to say.
-std::string PrintableCurrentDirectory(DirectoryService& directories, std::string_view named);
+// belongs to; the stored list and the names file are let go), reads the new
+// worksheets' descriptions (telling progress when not null), strips the
+// extensions, sorts, and writes the names file and then the list file, unless
+// List123.Txt is no longer pending.ListAsRead. A worksheet that cannot be
+// read ends the run (RuntimeError).
+UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgress* progress = nullptr);
 
 }  // namespace kaldrex
