@@ -21,10 +21,10 @@
 #include "browser/browse_screen.h"
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
-#include "platform/headless_backend.h"
 #include "platform/posix_file_service.h"
 #include "platform/printer.h"
 #include "screen/screen.h"
+#include "support/headless_backend.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "catalogue/list_file.h"
 #include "catalogue/list_file_lines.h"
+#include "support/plain_list_file.h"
 
 namespace kaldrex {
 namespace {

@@ -1,4 +1,5 @@
 #include "catalogue/list_file_lines.h"
+#include "support/plain_list_file.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix_file_service.h"
+#include "support/plain_list_file.h"
 #include "support/temp_dir.h"
 
 namespace kaldrex {
@@ -295,7 +296,7 @@ class ListFileOnDisk : public ::testing::Test {
 
 TEST_F(ListFileOnDisk, WritesAndReadsTheFileInTheCurrentDirectory) {
   EXPECT_EQ(ReadListFile(files).Error, std::errc::no_such_file_or_directory);  // no file yet
-  ASSERT_FALSE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
+  ASSERT_FALSE(WriteListFileAlone(files, old_entries, "/cat", "03-03-03"));
   EXPECT_EQ(dir.ReadFile("List123.Txt"), FormatListFile(old_entries, "/cat", "03-03-03"));
   const std::vector<WorksheetEntry> read = ParseListFile(ReadListFile(files).Bytes);
   ASSERT_EQ(read.size(), 1u);
@@ -304,7 +305,7 @@ TEST_F(ListFileOnDisk, WritesAndReadsTheFileInTheCurrentDirectory) {
 }
 
 TEST_F(ListFileOnDisk, FailedWriteLeavesThePreviousFileWhole) {
-  ASSERT_FALSE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
+  ASSERT_FALSE(WriteListFileAlone(files, old_entries, "/cat", "03-03-03"));
   const std::string previous = dir.ReadFile("List123.Txt");
 
   // A file-size limit stops the write part way, whoever runs the test.
@@ -314,7 +315,7 @@ TEST_F(ListFileOnDisk, FailedWriteLeavesThePreviousFileWhole) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::error_code error = WriteListFile(files, BigCatalogue(), "/cat", "04-04-04");
+  const std::error_code error = WriteListFileAlone(files, BigCatalogue(), "/cat", "04-04-04");
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, saved_handler);
 
@@ -325,10 +326,10 @@ TEST_F(ListFileOnDisk, FailedWriteLeavesThePreviousFileWhole) {
 
 TEST_F(ListFileOnDisk, FailedWriteInAReadOnlyDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  ASSERT_FALSE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
+  ASSERT_FALSE(WriteListFileAlone(files, old_entries, "/cat", "03-03-03"));
   const std::string previous = dir.ReadFile("List123.Txt");
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const std::error_code error = WriteListFile(files, BigCatalogue(), "/cat", "04-04-04");
+  const std::error_code error = WriteListFileAlone(files, BigCatalogue(), "/cat", "04-04-04");
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_TRUE(error);
   EXPECT_EQ(dir.ReadFile("List123.Txt"), previous);
@@ -337,7 +338,7 @@ TEST_F(ListFileOnDisk, FailedWriteInAReadOnlyDirectory) {
 TEST_F(ListFileOnDisk, TargetThatCannotBeReplacedIsReportedAndKept) {
   std::filesystem::create_directory(dir / "List123.Txt");
   dir.WriteFile("List123.Txt/inside", "keep");
-  EXPECT_TRUE(WriteListFile(files, old_entries, "/cat", "03-03-03"));
+  EXPECT_TRUE(WriteListFileAlone(files, old_entries, "/cat", "03-03-03"));
   EXPECT_EQ(dir.ReadFile("List123.Txt/inside"), "keep");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"List123.Txt"});
   const ListFileRead read = ReadListFile(files);

@@ -1,8 +1,11 @@
-#include "catalogue/maintenance.h"
+#include "catalogue/carry_over.h"
+#include "catalogue/sort_entries.h"
+#include "catalogue/strip_extensions.h"
 
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
 #include "catalogue/short_names.h"
+#include "support/plain_list_file.h"
 
 #include <gtest/gtest.h>
 

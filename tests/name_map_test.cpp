@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/list_file.h"
+#include "support/plain_list_file.h"
 
 namespace kaldrex {
 namespace {

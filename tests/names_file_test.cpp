@@ -15,6 +15,7 @@
 
 #include "catalogue/list_file.h"
 #include "support/fifo.h"
+#include "support/plain_list_file.h"
 #include "support/sanitizers.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/alias_shape.h"
+#include "support/short_name_list.h"
 
 namespace kaldrex {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue/list_file.h"
+#include "support/plain_list_file.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"

@@ -19,6 +19,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/printer.h"
 #include "support/forwarding_file_service.h"
+#include "support/plain_list_file.h"
 #include "support/program_fixture.h"
 
 namespace kaldrex {

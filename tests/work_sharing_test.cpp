@@ -29,7 +29,7 @@ TEST(WorkSharing, EveryItemIsClaimedOnceInIncreasingBatches) {
   });
   for (std::size_t at = 0; at < kItems; ++at) ASSERT_EQ(claims[at].load(), 1) << "item " << at;
   for (unsigned worker = 0; worker < 8; ++worker) EXPECT_EQ(in_order[worker], 1) << "worker " << worker;
-  EXPECT_EQ(index.Claimed(), kItems);
+  EXPECT_TRUE(index.Claim().Empty()) << "nothing is left to hand out";
 }
 
 TEST(WorkSharing, StopEndsTheHandingOut) {
@@ -41,6 +41,37 @@ TEST(WorkSharing, StopEndsTheHandingOut) {
   index.Stop();
   EXPECT_TRUE(index.Claim().Empty());
   EXPECT_TRUE(WorkIndex(0, 4).Claim().Empty());
+}
+
+TEST(WorkSharing, ParallelForCoversEveryItemOnceAndStaysAloneWhenThereIsLittle) {
+  struct Case {
+    std::size_t Items;
+    unsigned Threads;
+    bool OneCall;  // the calling thread alone, in one call over everything
+  };
+  constexpr std::size_t kLeast = 100;
+  constexpr std::size_t kBatch = 7;
+  for (const Case c : {Case{0, 8, true}, Case{150, 8, true}, Case{199, 8, true}, Case{5'000, 1, true},
+                       Case{200, 8, false}, Case{10'007, 8, false}}) {
+    std::vector<std::atomic<int>> claims(c.Items);
+    std::atomic<int> calls{0};
+    std::atomic<bool> batch_sized{true};
+    std::atomic<bool> other_thread{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelFor(c.Items, kLeast, kBatch, c.Threads, [&](std::size_t first, std::size_t last) {
+      calls.fetch_add(1);
+      if (last <= first || last - first > kBatch) batch_sized = false;
+      if (std::this_thread::get_id() != caller) other_thread = true;
+      for (std::size_t at = first; at < last; ++at) claims[at].fetch_add(1);
+    });
+    for (std::size_t at = 0; at < c.Items; ++at) ASSERT_EQ(claims[at].load(), 1) << c.Items << " items, item " << at;
+    if (c.OneCall) {
+      EXPECT_EQ(calls.load(), c.Items == 0 ? 0 : 1) << c.Items << " items";
+      EXPECT_FALSE(other_thread.load()) << c.Items << " items";
+    } else {
+      EXPECT_TRUE(batch_sized.load()) << c.Items << " items";
+    }
+  }
 }
 
 TEST(WorkSharing, AnEscapedExceptionIsRethrownAfterEveryWorkerEnded) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "catalogue/list_file.h"
+#include "support/plain_list_file.h"
 #include "support/worksheet_writer.h"
 
 namespace {
@@ -119,7 +120,7 @@ std::map<std::string, std::string> FirstHandEdits() {
 void ApplyHandEdits(const fs::path& list, const std::map<std::string, std::string>& edits) {
   std::string bytes = ReadFile(list);
   for (const auto& [name, edit] : edits) {
-    const std::string head = name + std::string(kaldrex::kNameColumns - name.size(), ' ') + " ";
+    const std::string head = name + std::string(kaldrex::kStemLength - name.size(), ' ') + " ";
     for (std::size_t at = 0; at < bytes.size(); at = bytes.find("\r\n", at) + 2) {
       if (bytes.compare(at, head.size(), head) != 0) continue;
       std::string text = edit;

@@ -7,7 +7,9 @@
 #include "catalogue/description_extraction.h"
 #include "catalogue/directory_scan.h"
 #include "catalogue/list_file.h"
-#include "catalogue/maintenance.h"
+#include "catalogue/carry_over.h"
+#include "catalogue/sort_entries.h"
+#include "catalogue/strip_extensions.h"
 #include "catalogue/name_map.h"
 
 namespace kaldrex {
@@ -84,9 +86,9 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   if (!pending.ScanTable.empty()) {
     StripExtensions(pending.ScanTable);
     SortEntries(pending.ScanTable);
-    const CatalogueWrite written = WriteCatalogueFiles(services.Files, pending.ScanTable, pending.CatalogueDir,
-                                                       pending.TodayText, pending.Threads, &pending.HiddenNames,
-                                                       pending.ListAsRead);
+    const CatalogueWrite written = WriteListFile(services.Files, pending.ScanTable, pending.CatalogueDir,
+                                                 pending.TodayText, pending.Threads, &pending.HiddenNames,
+                                                 pending.ListAsRead);
     summary.WriteError = written.Error;
     summary.WriteStop = written.Stop;
   }

@@ -9,9 +9,9 @@
 
 namespace kaldrex {
 
-CatalogueWrite WriteCatalogueFiles(FileService& files, const std::vector<WorksheetEntry>& entries,
-                                   std::string_view catalogue_dir, std::string_view today_text, unsigned threads,
-                                   const std::vector<std::string>* hidden_names, const FileIdentity& list_as_read) {
+CatalogueWrite WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
+                             std::string_view catalogue_dir, std::string_view today_text, unsigned threads,
+                             const std::vector<std::string>* hidden_names, const FileIdentity& list_as_read) {
   const std::array<std::string, 2> targets{std::string(kNameMapFileName), std::string(kListFileName)};
   const std::string& names_file = targets[0];
   const std::string& list_file = targets[1];

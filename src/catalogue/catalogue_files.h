@@ -40,9 +40,9 @@ struct CatalogueWrite {
 // formatted on up to threads threads; the names file gets the permissions
 // the list gets. hidden_names are those of the scan
 // (ScanResult::HiddenNames), or null; strays of both files go meanwhile.
-[[nodiscard]] CatalogueWrite WriteCatalogueFiles(FileService& files, const std::vector<WorksheetEntry>& entries,
-                                                 std::string_view catalogue_dir, std::string_view today_text,
-                                                 unsigned threads, const std::vector<std::string>* hidden_names,
-                                                 const FileIdentity& list_as_read);
+[[nodiscard]] CatalogueWrite WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
+                                           std::string_view catalogue_dir, std::string_view today_text,
+                                           unsigned threads, const std::vector<std::string>* hidden_names,
+                                           const FileIdentity& list_as_read);
 
 }  // namespace kaldrex

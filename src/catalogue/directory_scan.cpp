@@ -55,15 +55,7 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
       entry.RealName = std::move(listed.Name);
     }
   };
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, table.size() / kLeastPerThread));
-  if (used <= 1) {
-    fill(0, table.size());
-  } else {
-    WorkIndex index(table.size(), kFilledAtOnce);
-    RunWorkers(used, [&](unsigned) {
-      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) fill(batch.Begin, batch.End);
-    });
-  }
+  ParallelFor(table.size(), kLeastPerThread, kFilledAtOnce, threads, fill);
   // Emptied of its names now; the aliases below want memory of their own.
   std::vector<DirectoryEntry>().swap(found);
   result.Names = LookUpNames(name_map, table, threads);

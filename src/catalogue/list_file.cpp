@@ -108,7 +108,7 @@ void PutBlankDateAndSizeColumns(char* columns, const WorksheetEntry& entry) {
 
 // Fills an entry line whose kEntryLineLength bytes are blanks already.
 void PutEntryLine(char* line, const WorksheetEntry& entry) {
-  PutLeftAligned(line, entry.Name, kNameColumns);
+  PutLeftAligned(line, entry.Name, kStemLength);
   PutLeftAligned(line + kDescriptionColumn, entry.Description, kDescriptionLength);
   PutBlankDateAndSizeColumns(line + kDateColumn, entry);
 }
@@ -120,18 +120,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 void PutDateAndSizeColumns(char* columns, const WorksheetEntry& entry) {
   std::fill_n(columns, kDateAndSizeLength, ' ');
   PutBlankDateAndSizeColumns(columns, entry);
-}
-
-std::string FormatSizeColumn(std::int64_t size) {
-  std::string column(kSizeWidth, ' ');
-  PutSizeColumn(column.data(), size);
-  return column;
-}
-
-std::string FormatEntryLine(const WorksheetEntry& entry) {
-  std::string line(kEntryLineLength, ' ');
-  PutEntryLine(line.data(), entry);
-  return line;
 }
 
 namespace {
@@ -161,48 +149,21 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
       std::copy(kLineEnd.begin(), kLineEnd.end(), line + kEntryLineLength);
     }
   };
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, entries.size() / kLeastLinesPerThread));
-  if (used <= 1) {
-    fill(0, entries.size());
-  } else {
-    WorkIndex index(entries.size(), kLinesAtOnce);
-    RunWorkers(used, [&](unsigned) {
-      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) fill(batch.Begin, batch.End);
-    });
-  }
+  ParallelFor(entries.size(), kLeastLinesPerThread, kLinesAtOnce, threads, fill);
   char* out = lines + entries.size() * line_bytes;
   out = std::copy(kLineEnd.begin(), kLineEnd.end(), PutLineSafe(out, catalogue_dir));
   std::copy(kLineEnd.begin(), kLineEnd.end(), PutLineSafe(out, today_text));
   return bytes;
 }
 
-std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
-                              std::string_view catalogue_dir, std::string_view today_text) {
-  return ReplaceFile(files, std::string(kListFileName), FormatListFile(entries, catalogue_dir, today_text));
-}
-
 std::string_view NameColumn(std::string_view line) {
-  const std::string_view name = Columns(line, 0, kNameColumns);
+  const std::string_view name = Columns(line, 0, kStemLength);
   return name.substr(0, name.find(' '));
 }
 
 std::string_view DescriptionColumns(std::string_view line) { return Columns(line, kDescriptionColumn, kDescriptionLength); }
 
-std::string_view DateColumns(std::string_view line) { return Columns(line, kDateColumn, kDateLength); }
-
 std::string_view DateAndSizeColumns(std::string_view line) { return Columns(line, kDateColumn, kDateAndSizeLength); }
-
-std::vector<WorksheetEntry> ParseListFile(std::string_view bytes) {
-  std::vector<WorksheetEntry> entries;
-  ForEachEntryLine(bytes, [&](std::string_view line) {
-    WorksheetEntry& entry = entries.emplace_back();
-    entry.Name.append(NameColumn(line)).append(kStoredExtension);
-    entry.Description = DescriptionColumns(line);
-    entry.Date = DateColumns(line);
-    entry.Size = ParseSizeColumn(line);
-  });
-  return entries;
-}
 
 ListFileRead ReadListFile(FileService& files) {
   FileContents contents = files.ReadWholeFile(std::string(kListFileName));

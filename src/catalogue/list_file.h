@@ -39,7 +39,6 @@ namespace kaldrex {
 
 inline constexpr std::string_view kListFileName = "List123.Txt";
 inline constexpr std::size_t kEntryLineLength = 78;
-inline constexpr std::size_t kNameColumns = 8;
 // What the readers append to a stored name: a worksheet's extension.
 inline constexpr std::string_view kStoredExtension = ".WK1";
 
@@ -49,16 +48,10 @@ inline constexpr std::string_view kStoredExtension = ".WK1";
 // number, or when it does not fit an int64.
 std::int64_t ParseSizeColumn(std::string_view line);
 
-// The 8 characters of the size column for size.
-std::string FormatSizeColumn(std::int64_t size);
-
 // Columns 63-78 of the entry line of entry, its date and size, exactly as
 // FormatListFile writes them, into columns (kDateAndSizeLength bytes).
 inline constexpr std::size_t kDateAndSizeLength = 16;
 void PutDateAndSizeColumns(char* columns, const WorksheetEntry& entry);
-
-// One 78-column entry line, without its line end.
-std::string FormatEntryLine(const WorksheetEntry& entry);
 
 // The whole file: entry lines, directory line, date line, each ended by CR LF.
 // A long list is formatted on up to threads threads (1: on this one alone);
@@ -66,18 +59,12 @@ std::string FormatEntryLine(const WorksheetEntry& entry);
 std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
                            std::string_view today_text, unsigned threads = 1);
 
-// Replaces the list file in the current directory atomically; the previous
-// file stays whole when this fails.
-[[nodiscard]] std::error_code WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
-                              std::string_view catalogue_dir, std::string_view today_text);
-
 // The fields of an entry line (as read: in CP437, up to 80 characters), as
 // views into it: the name is the text of columns 1-8 up to the first blank,
 // the description columns 10-59 as read, trailing blanks kept, the date
-// columns 63-70. A field takes what the line has of its columns.
+// and size columns 63-78. A field takes what the line has of its columns.
 std::string_view NameColumn(std::string_view line);
 std::string_view DescriptionColumns(std::string_view line);
-std::string_view DateColumns(std::string_view line);
 std::string_view DateAndSizeColumns(std::string_view line);  // columns 63-78
 
 // Calls take(line) for each entry line of list-file bytes, every line but the
@@ -85,12 +72,6 @@ std::string_view DateAndSizeColumns(std::string_view line);  // columns 63-78
 // the view lasts for the call only. Holds two lines back, nothing more.
 template <class Take>
 void ForEachEntryLine(std::string_view bytes, Take&& take);
-
-// The entries of list-file bytes: Name is NameColumn followed by ".WK1",
-// Description, Date and Size (ParseSizeColumn) as above. IsNew is false and
-// RealName empty. The update does not build these (see maintenance.h); this is
-// the plain form of what it reads.
-std::vector<WorksheetEntry> ParseListFile(std::string_view bytes);
 
 struct ListFileRead {
   std::string Bytes;      // the whole file; empty when Error is set

@@ -36,8 +36,6 @@ inline std::string_view ListLineText(std::string_view line, std::size_t max_leng
   return {scratch, Utf8ToCp437(line, scratch, max_length)};
 }
 
-std::vector<std::string> SplitListLines(std::string_view bytes, std::size_t max_length = kListLineLength);
-
 // Calls take(line) for each of the same lines in turn, as views that last for
 // the call only: into bytes, or into a buffer of the walk's when the line was
 // converted. take may overwrite bytes up to the end of the line it is given,

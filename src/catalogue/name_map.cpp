@@ -19,11 +19,11 @@ constexpr char kCurrentNotVouching = 'N';
 constexpr char kPrevious = 'P';
 constexpr char kEndMarker = 'E';
 
-// Below this many records per thread, starting the thread costs more than it
-// saves; records are looked up this many at a time, and where each such run
-// begins is all that is kept of the file's layout.
-constexpr std::size_t kLeastRecordsPerThread = 4096;
+// Records are looked up in runs of this many, and where each run begins is
+// all that is kept of the file's layout. Below this many runs (4096 records)
+// per thread, starting the thread costs more than it saves.
 constexpr std::size_t kRecordsAtOnce = 1024;
+constexpr std::size_t kLeastRunsPerThread = 4;
 
 // One whole record of bytes that begins at Begin: its stem at Stem, its real
 // name from Real to the NUL before End.
@@ -120,16 +120,7 @@ NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& sca
       }
     }
   };
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, survey.Records / kLeastRecordsPerThread));
-  if (used <= 1) {
-    look_up_runs(0, survey.RunStarts.size());
-  } else {
-    WorkIndex index(survey.RunStarts.size(), 1);
-    RunWorkers(used, [&](unsigned) {
-      for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim())
-        look_up_runs(batch.Begin, batch.End);
-    });
-  }
+  ParallelFor(survey.RunStarts.size(), kLeastRunsPerThread, 1, threads, look_up_runs);
   lookup.Kind = survey.Kind;
   lookup.Whole = survey.Whole;
   return lookup;
@@ -156,7 +147,7 @@ LineKey KeyOfLine(std::string_view line) {
 
 LineKey KeyOfEntry(std::string_view stem, const WorksheetEntry& entry) {
   LineKey key;
-  stem = stem.substr(0, kNameColumns);
+  stem = stem.substr(0, kStemLength);
   char* out = std::copy(stem.begin(), stem.end(), key.Bytes.data());
   *out++ = '\0';
   PutDateAndSizeColumns(out, entry);

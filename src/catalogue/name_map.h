@@ -41,7 +41,7 @@
 //
 // Version 1 ("KALDREX names 1", a line feed, then stem NUL real name NUL per
 // file) is still read: its stems are kept, and a line goes to the file that
-// kept its name (see maintenance.h). It has no end marker, but it was never
+// kept its name (see carry_over.h). It has no end marker, but it was never
 // written without a record, nor with an empty name, nor with bytes after
 // the last record, so a file like that is known to be cut short.
 //

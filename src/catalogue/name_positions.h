@@ -120,8 +120,6 @@ class HashesAhead {
     return hash;
   }
 
-  // The hash of a name still ahead: after Take(k), any of k + 1 to k + kAhead.
-  std::uint32_t Peek(std::size_t k) const { return Ring_[k % kAhead]; }
 
  private:
   void Ask(std::size_t k) {

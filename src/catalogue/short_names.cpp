@@ -7,12 +7,12 @@
 #include "catalogue/name_parts.h"
 #include "catalogue/name_positions.h"
 #include "text/ascii.h"
+#include "text/hex_digit.h"
 #include "text/utf8_cp437.h"
 
 namespace kaldrex {
 namespace {
 
-constexpr std::size_t kStemLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::size_t kFirstHashDigits = 2;
 constexpr std::size_t kLastHashDigits = 7;
@@ -24,7 +24,6 @@ bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          kSpecialNameCharacters.find(c) != std::string_view::npos;
 }
-
 
 bool AllNameCharacters(std::string_view text) { return std::all_of(text.begin(), text.end(), IsNameCharacter); }
 
@@ -56,9 +55,8 @@ std::uint64_t NameHash(std::string_view name) {
 }
 
 std::string HexDigits(std::uint64_t value, std::size_t digits) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text(digits, '0');
-  for (std::size_t i = digits; i-- > 0; value >>= 4) text[i] = kHex[value & 0xF];
+  for (std::size_t i = digits; i-- > 0; value >>= 4) text[i] = HexDigit(static_cast<unsigned>(value & 0xF));
   return text;
 }
 
@@ -286,18 +284,6 @@ void AssignNames(std::size_t count, const Real& real, const Name& name, const Pr
 }
 
 }  // namespace
-
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names,
-                                          const std::vector<std::string_view>& previous_stems) {
-  std::vector<std::string> names(real_names.size());
-  std::vector<bool> kept(real_names.size());
-  AssignNames(
-      real_names.size(), [&real_names](std::size_t i) -> const std::string& { return real_names[i]; },
-      [&names](std::size_t i) -> std::string& { return names[i]; },
-      [&previous_stems](std::size_t i) { return i < previous_stems.size() ? previous_stems[i] : std::string_view(); },
-      [&kept](std::size_t i) { return kept[i]; });
-  return names;
-}
 
 void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems) {
   AssignNames(

@@ -51,15 +51,11 @@ bool FitsShortName(std::string_view real_name);
 // 8.3, none of them a-z.
 bool IsCatalogueStem(std::string_view stem);
 
-// The catalogue names for the distinct real names of one directory, in the
-// order given; all different from one another. previous_stems, when not
-// empty, holds for each real name the stem it was catalogued under at the
-// last update (empty for a file that is new).
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& real_names,
-                                          const std::vector<std::string_view>& previous_stems = {});
-
-// The same for a table of entries, in place: each entry's Name from its
-// RealName, and NameKept set where that is the name previous_stems gave it.
+// The catalogue names for the distinct real names of a table of entries, in
+// place: each entry's Name from its RealName, all different from one another.
+// previous_stems, when not empty, holds for each entry the stem it was
+// catalogued under at the last update (empty for a file that is new);
+// NameKept is set where that is the name it gets.
 void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems = {});
 
 }  // namespace kaldrex

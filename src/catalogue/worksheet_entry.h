@@ -11,12 +11,15 @@
 namespace kaldrex {
 
 inline constexpr std::size_t kDateLength = 8;
+// The longest catalogue stem, a name's part before the dot: the width of the
+// list file's name column, and the most a short name has before its dot.
+inline constexpr std::size_t kStemLength = 8;
 
 // What tells a list line's file: its stem, a NUL, and its date and size
 // columns (63-78, blank-filled to 16 when the line is shorter), the form the
 // names file records them in (see name_map.h). A hand-edited description
 // leaves it as it was.
-inline constexpr std::size_t kLineKeyLength = 8 + 1 + 16;
+inline constexpr std::size_t kLineKeyLength = kStemLength + 1 + 16;
 struct LineKey {
   std::array<char, kLineKeyLength> Bytes{};
   std::uint8_t Length = 0;  // 0: no line
@@ -50,5 +53,14 @@ struct WorksheetEntry {
 
   friend bool operator==(const WorksheetEntry&, const WorksheetEntry&) = default;
 };
+
+// Asks for every cache line of entry to be fetched, ahead of a walk that
+// meets the entries in no useful order.
+inline void PrefetchEntry(const WorksheetEntry& entry) {
+  constexpr std::size_t kLine = 64;
+  const char* const first = reinterpret_cast<const char*>(&entry);
+  for (std::size_t offset = 0; offset < sizeof entry; offset += kLine) __builtin_prefetch(first + offset);
+  __builtin_prefetch(first + sizeof entry - 1);
+}
 
 }  // namespace kaldrex

@@ -1,35 +1,29 @@
 #include "platform/file_service.h"
 
+#include "platform/enum_error_category.h"
+
 namespace kaldrex {
 
 namespace {
 
-class FileErrorCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "file"; }
-  std::string message(int condition) const override {
-    switch (static_cast<FileError>(condition)) {
-      case FileError::kNotRegularFile:
-        return "not a regular file";
-      case FileError::kNoReaderOnPipe:
-        return "it is a pipe that no program reads from";
-    }
-    return "file error";
+const char* Describe(FileError error) {
+  switch (error) {
+    case FileError::kNotRegularFile:
+      return "not a regular file";
+    case FileError::kNoReaderOnPipe:
+      return "it is a pipe that no program reads from";
   }
-};
+  return "file error";
+}
 
-}  // namespace
-
-const std::error_category& FileCategory() {
-  static const FileErrorCategory category;
+const EnumErrorCategory<FileError>& Category() {
+  static const EnumErrorCategory<FileError> category("file", Describe);
   return category;
 }
 
-std::error_code MakeError(FileError error) { return {static_cast<int>(error), FileCategory()}; }
+}  // namespace
 
-}  // namespace kaldrex
-
-namespace kaldrex {
+std::error_code MakeError(FileError error) { return Category().Make(error); }
 
 std::error_code ReplaceFile(FileService& files, const std::string& name, std::string_view bytes) {
   const Staging staged = files.Stage(name, bytes, name);

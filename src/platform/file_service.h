@@ -95,7 +95,6 @@ enum class FileError {
   kNotRegularFile = 1,  // a FIFO, device, socket or directory where a file's contents were wanted
   kNoReaderOnPipe,      // a FIFO opened for writing that nothing reads from
 };
-const std::error_category& FileCategory();
 std::error_code MakeError(FileError error);
 
 class FileService {

@@ -87,17 +87,9 @@ void Examine(int dir_fd, DirectoryEntry& entry, Facts& facts) {
 // the entries it claimed and their facts.
 void ExamineRange(int dir_fd, DirectoryEntry* entries, Facts* facts, std::size_t first, std::size_t last,
                   unsigned threads) {
-  WorkIndex index(last - first, kExaminedAtOnce);
-  const auto examine = [&] {
-    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim())
-      for (std::size_t at = first + batch.Begin; at < first + batch.End; ++at) Examine(dir_fd, entries[at], facts[at]);
-  };
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, (last - first) / kLeastPerThread));
-  if (used <= 1) {
-    examine();
-  } else {
-    RunWorkers(used, [&](unsigned) { examine(); });
-  }
+  ParallelFor(last - first, kLeastPerThread, kExaminedAtOnce, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t at = first + begin; at < first + end; ++at) Examine(dir_fd, entries[at], facts[at]);
+  });
 }
 
 // Dates the entries and drops the missing ones, the others keeping their

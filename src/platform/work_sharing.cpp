@@ -19,8 +19,6 @@ WorkIndex::Batch WorkIndex::Claim() {
   return {begin, std::min(begin + BatchSize_, Count_)};
 }
 
-std::size_t WorkIndex::Claimed() const { return std::min(Next_.load(std::memory_order_relaxed), Count_); }
-
 StreamedWorkIndex::StreamedWorkIndex(std::size_t batch_size) : BatchSize_(std::max<std::size_t>(batch_size, 1)) {}
 
 void StreamedWorkIndex::Publish(std::size_t count) {
@@ -210,6 +208,20 @@ void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& wo
     guarded(0);
   }
   if (first_escape) std::rethrow_exception(first_escape);
+}
+
+void ParallelFor(std::size_t items, std::size_t least_per_thread, std::size_t batch_size, unsigned threads,
+                 const std::function<void(std::size_t first, std::size_t last)>& body) {
+  const auto used =
+      static_cast<unsigned>(std::min<std::size_t>(threads, items / std::max<std::size_t>(least_per_thread, 1)));
+  if (used <= 1) {
+    if (items != 0) body(0, items);
+    return;
+  }
+  WorkIndex index(items, batch_size);
+  RunWorkers(used, [&](unsigned) {
+    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) body(batch.Begin, batch.End);
+  });
 }
 
 }  // namespace kaldrex

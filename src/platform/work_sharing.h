@@ -32,9 +32,6 @@ class WorkIndex {
   // No batch is handed out after this; batches claimed before it stay claimed.
   void Stop() { Next_.store(Count_, std::memory_order_relaxed); }
 
-  // Items handed out so far.
-  std::size_t Claimed() const;
-
  private:
   const std::size_t Count_;
   const std::size_t BatchSize_;
@@ -161,5 +158,14 @@ inline constexpr std::size_t kWorkerGuardBytes = std::size_t{64} << 10;
 // ended (the first one caught wins).
 void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work,
                 const std::function<void(unsigned running)>& started = {});
+
+// Runs body(first, last) over ranges that together cover items 0 .. items - 1
+// once each. With fewer than least_per_thread items for each of two threads,
+// the calling thread does it all in one call; otherwise up to threads workers
+// (one per least_per_thread items) share it, batch_size items a claim. Body
+// writes only what belongs to its items, so the result is the same for any
+// number of threads.
+void ParallelFor(std::size_t items, std::size_t least_per_thread, std::size_t batch_size, unsigned threads,
+                 const std::function<void(std::size_t first, std::size_t last)>& body);
 
 }  // namespace kaldrex

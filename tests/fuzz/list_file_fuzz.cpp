@@ -20,11 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/carry_over.h"
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
 #include "catalogue/list_file_lines.h"
-#include "catalogue/maintenance.h"
+#include "catalogue/sort_entries.h"
+#include "catalogue/strip_extensions.h"
 #include "fuzz_check.h"
+#include "support/plain_list_file.h"
 #include "text/utf8_cp437.h"
 
 namespace kaldrex::fuzz {

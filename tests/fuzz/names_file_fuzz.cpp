@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/maintenance.h"
+#include "catalogue/carry_over.h"
 #include "catalogue/name_map.h"
 #include "catalogue/short_names.h"
+#include "catalogue/strip_extensions.h"
 #include "catalogue/worksheet_entry.h"
 #include "fuzz_check.h"
 

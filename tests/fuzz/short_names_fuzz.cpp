@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/maintenance.h"
 #include "catalogue/name_map.h"
 #include "catalogue/short_names.h"
+#include "catalogue/strip_extensions.h"
 #include "catalogue/worksheet_entry.h"
 #include "fuzz_check.h"
 #include "text/utf8_cp437.h"
@@ -89,8 +89,9 @@ Names Assigned(const std::vector<std::string>& real_names, std::string_view name
                                                                                      name_map.size()),
           "a previous stem is a part of the names file");
   }
-  const std::vector<std::string> names = AssignShortNames(real_names, previous);
   AssignShortNames(table, previous);
+  std::vector<std::string> names;
+  for (const WorksheetEntry& entry : table) names.push_back(entry.Name);
   // A stem from the names file stays with its file; when it was given to
   // several, with the smallest real name.
   Names kept_by;  // kept name to the real name that keeps it
@@ -102,7 +103,6 @@ Names Assigned(const std::vector<std::string>& real_names, std::string_view name
   Names by_real;
   std::set<std::string> distinct;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    Check(table[i].Name == names[i], "a table of entries gets the same names");
     const bool kept = !previous[i].empty() && names[i] == std::string(previous[i]) + ExtensionOf(real_names[i]);
     Check(table[i].NameKept == kept, "an entry is marked when it kept its name");
     Check(distinct.insert(names[i]).second, "catalogue names are all different");

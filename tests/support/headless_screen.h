@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/headless_backend.h"
 #include "screen/screen.h"
 #include "support/cell_text.h"
+#include "support/headless_backend.h"
 
 namespace kaldrex::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "support/headless_backend.h"
 
 namespace kaldrex::testing {
 

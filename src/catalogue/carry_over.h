@@ -1,5 +1,5 @@
 #pragma once
-// The in-memory steps of an update between the scan and the list file.
+// Descriptions carried over from the list file read to the entries scanned.
 
 #include <cstddef>
 #include <string_view>
@@ -55,12 +55,5 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
 // kKeptNames as with a version 1 file.
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       CarryOverMatch match);
-
-// Removes from every Name its first dot and up to three characters after it.
-void StripExtensions(std::vector<WorksheetEntry>& entries);
-
-// Ascending order of Name, bytes compared as unsigned, a prefix before the
-// longer name; entries with equal names keep their order.
-void SortEntries(std::vector<WorksheetEntry>& entries);
 
 }  // namespace kaldrex
