@@ -103,25 +103,28 @@ std::string FormatReport(const BenchReport& report) {
     return a.Cold < b.Cold;
   });
 
-  std::string text = Printf("kaldrex benchmarks: median of %d alternating runs; %s; load average %s\n\n",
-                            report.Runs, report.Machine.c_str(), report.Load.c_str());
-  text += Row({"update", "worksheets", "threads", "time ms", "1 thread ms", "floor 1 thread ms",
-               "floor N threads ms", "to floor 1", "to floor N", "peak RSS", "B/entry"});
+  std::string text = Printf("kaldrex benchmarks: median of %d alternating runs; %s; load average %s\n\n", report.Runs,
+                            report.Machine.c_str(), report.Load.c_str());
+  text += Row({"update", "worksheets", "threads", "time ms", "1 thread ms", "floor 1 thread ms", "floor N threads ms",
+               "to floor 1", "to floor N", "peak RSS", "B/entry"});
   text += "|:--|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
   for (const UpdateFigures& figures : updates) text += UpdateRow(figures, report.BaselineRssKib);
   if (report.FirstPage) {
     const FirstPageFigures& page = *report.FirstPage;
-    text += Row({"browse: load + first page", GroupedDigits(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs), "",
-                 "", "", "", "", "", ""});
+    text += Row({"browse: load + first page", GroupedDigits(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs),
+                 "", "", "", "", "", "", ""});
   }
   text += "\n";
-  text += "- time ms: the program with N threads (the default, min(CPUs, 16), unless KALDREX_THREADS says "
-          "otherwise); 1 thread ms: the same with KALDREX_THREADS=1\n";
-  text += "- floors, each a child process like the update: complete = list the directory (readdir, fstatat), "
-          "open, read whole and close every worksheet; incremental = list the directory and read the list file "
-          "and the names file whole; N threads: the fstatat calls and reads spread over N threads\n";
-  text += "- cold: before every run of every contender the corpus's pages are evicted with "
-          "posix_fadvise(POSIX_FADV_DONTNEED) (the machine's caches are never dropped)\n";
+  text +=
+      "- time ms: the program with N threads (the default, min(CPUs, 16), unless KALDREX_THREADS says "
+      "otherwise); 1 thread ms: the same with KALDREX_THREADS=1\n";
+  text +=
+      "- floors, each a child process like the update: complete = list the directory (readdir, fstatat), "
+      "open, read whole and close every worksheet; incremental = list the directory and read the list file "
+      "and the names file whole; N threads: the fstatat calls and reads spread over N threads\n";
+  text +=
+      "- cold: before every run of every contender the corpus's pages are evicted with "
+      "posix_fadvise(POSIX_FADV_DONTNEED) (the machine's caches are never dropped)\n";
   text += Printf("- B/entry: (peak RSS - %s of `kaldrex --version`) / worksheets\n",
                  Mebibytes(report.BaselineRssKib).c_str());
   text += "\nAims:\n";
@@ -130,10 +133,11 @@ std::string FormatReport(const BenchReport& report) {
   text += GrowthNote(updates, UpdateKind::kIncremental, report.BaselineRssKib);
   if (report.FirstPage) {
     const FirstPageFigures& page = *report.FirstPage;
-    text += Printf("- browse, load + first page %.1f ms (aim < %.0f ms): %s; on a headless screen (Browse, then "
-                   "ESC); its parts alone: read the file %.2f ms, parse %.2f ms, draw %.3f ms\n",
-                   page.WholeMs, kFirstPageAimMs, Verdict(page.WholeMs < kFirstPageAimMs).c_str(), page.ReadMs,
-                   page.ParseMs, page.DrawMs);
+    text += Printf(
+        "- browse, load + first page %.1f ms (aim < %.0f ms): %s; on a headless screen (Browse, then "
+        "ESC); its parts alone: read the file %.2f ms, parse %.2f ms, draw %.3f ms\n",
+        page.WholeMs, kFirstPageAimMs, Verdict(page.WholeMs < kFirstPageAimMs).c_str(), page.ReadMs, page.ParseMs,
+        page.DrawMs);
   }
   return text;
 }

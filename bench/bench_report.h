@@ -9,9 +9,9 @@
 namespace kaldrex::bench {
 
 // The aims the figures are held against.
-inline constexpr double kCompleteToParallelFloor = 1.3;    // complete update, warm and cold
-inline constexpr double kCompleteToSingleFloor = 0.45;     // complete update, warm, on kManyCpus or more
-inline constexpr double kIncrementalToSingleFloor = 1.0;   // incremental update, on kManyCpus or more
+inline constexpr double kCompleteToParallelFloor = 1.3;   // complete update, warm and cold
+inline constexpr double kCompleteToSingleFloor = 0.45;    // complete update, warm, on kManyCpus or more
+inline constexpr double kIncrementalToSingleFloor = 1.0;  // incremental update, on kManyCpus or more
 inline constexpr unsigned kManyCpus = 8;
 inline constexpr double kCompleteMemoryPerListByte = 2.0;  // peak RSS <= this x list file + kMemoryAllowance
 inline constexpr double kIncrementalMemoryPerListByte = 3.0;
@@ -34,11 +34,11 @@ struct UpdateFigures {
   UpdateKind Kind = UpdateKind::kComplete;
   bool Cold = false;  // the worksheets' pages evicted before every run
   std::size_t Worksheets = 0;
-  unsigned Threads = 0;          // the program's, and the parallel floor's
-  Timing Program;                // with Threads threads
-  Timing ProgramOneThread;       // KALDREX_THREADS=1: the sequential path
-  Timing SingleFloor;            // the floor on one thread
-  Timing ParallelFloor;          // the floor on Threads threads
+  unsigned Threads = 0;           // the program's, and the parallel floor's
+  Timing Program;                 // with Threads threads
+  Timing ProgramOneThread;        // KALDREX_THREADS=1: the sequential path
+  Timing SingleFloor;             // the floor on one thread
+  Timing ParallelFloor;           // the floor on Threads threads
   std::size_t ListFileBytes = 0;  // the list file the update wrote
 };
 
@@ -52,9 +52,9 @@ struct FirstPageFigures {
 
 struct BenchReport {
   int Runs = 0;
-  std::string Machine;   // processor, CPUs and file system, for the record
-  unsigned Cpus = 0;     // usable by the programs measured
-  std::string Load;      // the load average when the measuring began and ended
+  std::string Machine;      // processor, CPUs and file system, for the record
+  unsigned Cpus = 0;        // usable by the programs measured
+  std::string Load;         // the load average when the measuring began and ended
   long BaselineRssKib = 0;  // the program doing nothing (--version)
   std::vector<UpdateFigures> Updates;
   std::optional<FirstPageFigures> FirstPage;

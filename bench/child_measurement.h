@@ -8,10 +8,10 @@
 namespace kaldrex::bench {
 
 struct ChildRun {
-  double WallMs = 0;     // from starting the child to reaping it
-  long MaxRssKib = 0;   // the child's peak resident size
-  int Status = 0;         // exit status, or 128 + signal
-  std::string Output;     // what it wrote on standard output
+  double WallMs = 0;   // from starting the child to reaping it
+  long MaxRssKib = 0;  // the child's peak resident size
+  int Status = 0;      // exit status, or 128 + signal
+  std::string Output;  // what it wrote on standard output
 };
 
 class ChildMeasurer {

@@ -22,9 +22,9 @@ constexpr std::array<std::string_view, 6> kUpperPrefixes{"B", "SALES", "Q", "PAY
 constexpr std::array<std::string_view, 2> kLowerPrefixes{"plan", "x"};
 constexpr std::array<std::string_view, 4> kLongPhrases{"quarterly report", "Budget forecast", "inventory list (old)",
                                                        "staff-rota"};
-constexpr std::array<std::string_view, 16> kWords{
-    "Budget", "1991",  "sales",   "by",       "region", "Quarterly", "totals",  "West",
-    "office", "costs", "payroll", "forecast", "draft",  "REVISED",   "summary", "and"};
+constexpr std::array<std::string_view, 16> kWords{"Budget", "1991",    "sales",   "by",    "region",  "Quarterly",
+                                                  "totals", "West",    "office",  "costs", "payroll", "forecast",
+                                                  "draft",  "REVISED", "summary", "and"};
 constexpr std::string_view kPrefixes = "'\"^\\|";
 constexpr std::size_t kLargestStem = 8;
 

@@ -62,8 +62,8 @@ TEST(BatchOutput, ADirectoryThatCannotBeListedIsNamedInItsPrintableForm) {
   fs::permissions(base.path(), fs::perms::all);
   // Enterable but not readable: its names cannot be listed. The same for
   // the owner, which the child is when the tests run unprivileged already.
-  fs::permissions(dir, fs::perms::owner_exec | fs::perms::owner_write | fs::perms::others_exec |
-                           fs::perms::others_write);
+  fs::permissions(dir,
+                  fs::perms::owner_exec | fs::perms::owner_write | fs::perms::others_exec | fs::perms::others_write);
   const ProcessResult unreadable = RunProgramBinary({"--update", dir.string()}, {.Unprivileged = true});
   EXPECT_EQ(unreadable.Status, 2);
   ExpectPrintable(unreadable, "cannot read directory");
@@ -98,12 +98,14 @@ TEST(BatchOutput, ADeletedCurrentDirectoryIsAnErrorInEveryMode) {
   testing::TempDir base;
   // The current directory deleted before the program starts.
   const fs::path gone = base / "gone";
-  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--update"}, {"--report"}, {}, {"--update", "."}}) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"--update"}, {"--report"}, {}, {"--update", "."}}) {
     fs::create_directory(gone);
     const ProcessResult result = RunProgramBinary(arguments, {.Directory = gone.string(), .RemoveDirectory = true});
     EXPECT_EQ(result.Status, 2) << ::testing::PrintToString(arguments);
-    const std::string expected = arguments.size() == 2 ? "kaldrex: cannot read directory .: No such file or directory\n"
-                                                       : "kaldrex: cannot read the current directory: No such file or directory\n";
+    const std::string expected = arguments.size() == 2
+                                     ? "kaldrex: cannot read directory .: No such file or directory\n"
+                                     : "kaldrex: cannot read the current directory: No such file or directory\n";
     EXPECT_EQ(result.Err, expected);
   }
 }
@@ -111,7 +113,8 @@ TEST(BatchOutput, ADeletedCurrentDirectoryIsAnErrorInEveryMode) {
 TEST(BatchOutput, TheReportIsPrinterBytesForAPipeAndCharactersForATerminal) {
   testing::TempDir dir;
   const std::string label = "\x1B[2J clears \xC9\xCD\xBB";  // as a worksheet's label may hold it
-  const std::string list = "EVIL     " + label + std::string(50 - label.size(), ' ') + "   03-05-91    1024\r\n"
+  const std::string list = "EVIL     " + label + std::string(50 - label.size(), ' ') +
+                           "   03-05-91    1024\r\n"
                            "/sheets\r\n03-05-91\r\n";
   dir.WriteFile("List123.Txt", list);
   const std::string printer_bytes = FormatCatalogueReport(ParseListing(list));
@@ -120,8 +123,8 @@ TEST(BatchOutput, TheReportIsPrinterBytesForAPipeAndCharactersForATerminal) {
   EXPECT_EQ(piped.Status, 0);
   EXPECT_EQ(piped.Out, printer_bytes) << "the exact printer bytes";
 
-  const ProcessResult utf8 = RunProgramBinary(
-      {"--report", dir.path().string()}, {.Environment = {{"LC_ALL", "C.UTF-8"}}, .OnTerminal = true});
+  const ProcessResult utf8 =
+      RunProgramBinary({"--report", dir.path().string()}, {.Environment = {{"LC_ALL", "C.UTF-8"}}, .OnTerminal = true});
   EXPECT_EQ(utf8.Status, 0);
   EXPECT_EQ(utf8.Out.find('\x1B'), std::string::npos);
   EXPECT_NE(utf8.Out.find(" EVIL     \u2190[2J clears \u2554\u2550\u2557"), std::string::npos) << utf8.Out;
@@ -131,8 +134,7 @@ TEST(BatchOutput, TheReportIsPrinterBytesForAPipeAndCharactersForATerminal) {
       RunProgramBinary({"--report", dir.path().string()}, {.Environment = {{"LC_ALL", "C"}}, .OnTerminal = true});
   EXPECT_EQ(ascii.Status, 0);
   EXPECT_NE(ascii.Out.find(" EVIL     <[2J clears +=+"), std::string::npos) << ascii.Out;
-  for (const char c : ascii.Out)
-    ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+  for (const char c : ascii.Out) ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ void ExpectPageFrom(const CellGrid& cells, int top, const std::string& context) 
 std::string Describe(const std::vector<KeyPress>& keys, std::size_t upto) {
   std::string text;
   for (std::size_t i = 0; i < upto; ++i)
-    text += keys[i].Character ? std::string(1, static_cast<char>(keys[i].Character)) : "<" + std::to_string(keys[i].Scan) + ">";
+    text += keys[i].Character ? std::string(1, static_cast<char>(keys[i].Character))
+                              : "<" + std::to_string(keys[i].Scan) + ">";
   return text;
 }
 
@@ -98,7 +99,8 @@ TEST(BrowseScreenTest, ScrollingViewMovesByLineAndPageAndIsSilentAtItsLimits) {
     EXPECT_FALSE(run.ListMissing);
     ASSERT_EQ(run.Backend.KeyScreens.size(), c.Tops.size());
     for (std::size_t i = 0; i < c.Tops.size(); ++i)
-      ExpectPageFrom(run.Backend.KeyScreens[i], c.Tops[i], std::to_string(c.Count) + " lines after " + Describe(c.Keys, i));
+      ExpectPageFrom(run.Backend.KeyScreens[i], c.Tops[i],
+                     std::to_string(c.Count) + " lines after " + Describe(c.Keys, i));
     EXPECT_EQ(run.State.TopLine, c.Tops.back());
     EXPECT_EQ(run.Backend.BeepCount(), 0) << c.Count << " lines";
   }
@@ -108,8 +110,9 @@ TEST(BrowseScreenTest, OnePageViewShowsAllLinesAndBeepsInsteadOfMoving) {
   const struct {
     KeyPress Key;
     int Beeps;
-  } keys[] = {{Key('S'), 1}, {Key('s'), 1}, {kUp, 2}, {kDown, 2}, {kPgUp, 2}, {kPgDn, 2},
-              {Key('X'), 0}, {ExtendedKey(scan::kLeft), 0}, {ExtendedKey('S'), 0}};
+  } keys[] = {{Key('S'), 1},        {Key('s'), 1}, {kUp, 2},      {kDown, 2},
+              {kPgUp, 2},           {kPgDn, 2},    {Key('X'), 0}, {ExtendedKey(scan::kLeft), 0},
+              {ExtendedKey('S'), 0}};
   for (int count : {0, 1, 23}) {
     for (const auto& k : keys) {
       BrowseRun run;
@@ -324,7 +327,7 @@ TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {
       {{front + "    1536", "dir", "date"}, 1.5},
       {{front + "    1536", front + "     512", front + "    1024", "dir", "date"}, 3.0},
       {{front + "  12a4  ", front + "        ", front + "   -1024", front, "dir", "date"}, 0.0},
-      {{front + "  15", "dir", "date"}, 15.0 / 1024},  // as many of the columns as the line has
+      {{front + "  15", "dir", "date"}, 15.0 / 1024},           // as many of the columns as the line has
       {{front + "    2048", front + "    1024", "date"}, 3.0},  // trailer lines count too
       {{"dir", "date"}, 0.0},
   };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "support/memory_input_file.h"
 #include "worksheet/byte_reader.h"
 
@@ -23,7 +22,8 @@ TEST(ByteReader, SameBytesWhateverTheBlockAndPieceSizes) {
     std::size_t Block;
     std::size_t Piece;
   };
-  for (const Sizes sizes : {Sizes{1, 1000}, Sizes{7, 3}, Sizes{16, 1000}, Sizes{64, 5}, Sizes{8192, 1000}, Sizes{8192, 1}}) {
+  for (const Sizes sizes :
+       {Sizes{1, 1000}, Sizes{7, 3}, Sizes{16, 1000}, Sizes{64, 5}, Sizes{8192, 1000}, Sizes{8192, 1}}) {
     SCOPED_TRACE(::testing::Message() << "block " << sizes.Block << " piece " << sizes.Piece);
     MemoryInputFile file(bytes, sizes.Piece);
     ByteReader reader(file, sizes.Block);

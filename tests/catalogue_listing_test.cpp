@@ -17,9 +17,21 @@ namespace {
 // the lines the plain split gives, whatever the file holds.
 TEST(CatalogueListing, HoldsTheLinesOfThePlainSplit) {
   std::mt19937 random(1991);
-  const std::vector<std::string> pieces = {"\r", "\n", "\r\n", "A", " ", "7", "K", std::string(1, '\0'),
-                                           "\xC3\xBC", "\xE2\x95\x94", "\x81", "\xFF", std::string(90, 'w'),
-                                           std::string(70, '.') + "    2048", "\x1A"};
+  const std::vector<std::string> pieces = {"\r",
+                                           "\n",
+                                           "\r\n",
+                                           "A",
+                                           " ",
+                                           "7",
+                                           "K",
+                                           std::string(1, '\0'),
+                                           "\xC3\xBC",
+                                           "\xE2\x95\x94",
+                                           "\x81",
+                                           "\xFF",
+                                           std::string(90, 'w'),
+                                           std::string(70, '.') + "    2048",
+                                           "\x1A"};
   for (int round = 0; round < 500; ++round) {
     std::string bytes;
     const int count = std::uniform_int_distribution<int>(0, 60)(random);

@@ -41,7 +41,8 @@ std::vector<std::string> ReportLines(const std::string& report) {
 TEST(CatalogueReportTest, EmptyCatalogueIsOneSheetOfHeaderAndEmptyLines) {
   const CatalogueListing state = ParseListing(ListFileBytes({}));
   std::string expected = "\r\n" + kDirLine + "\r\n" +
-                         "LAST UPDATED:  03-05-91                                  FILES:   0 BYTES:    0K\r\n" + kRule + "\r\n";
+                         "LAST UPDATED:  03-05-91                                  FILES:   0 BYTES:    0K\r\n" +
+                         kRule + "\r\n";
   for (int i = 0; i < 62; ++i) expected += "\r\n";
   EXPECT_EQ(FormatCatalogueReport(state), expected);
 }
@@ -116,7 +117,8 @@ TEST(CatalogueReportTest, LinesArePrintedAsLoadedUpTo80Characters) {
 struct PrintRun {
   PrintRun() : Screen(Backend) {
     Screen.Windows.InitWindows(14, 0);
-    for (int row = 0; row < 25; ++row) Screen.Video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
+    for (int row = 0; row < 25; ++row)
+      Screen.Video.PutString(0, row, 0x1F, std::string(80, static_cast<char>('a' + row)));
     Before = Screen.Console.Cells();
     State = ParseListing(GeneratedListFile(60));
     Printer.OnPrint = [this] { WhilePrinting = Backend.LastPresented(); };

@@ -70,7 +70,8 @@ TEST(Console, WindowAndCursorCallsOutsideTheLimitsChangeNothing) {
   Console& console = h.Screen.Console;
   console.SetTextWindow(5, 5, 20, 10);
   console.MoveCursor(3, 4);
-  for (auto [x1, y1, x2, y2] : {std::array{21, 5, 20, 10}, {5, 11, 20, 10}, {0, 5, 20, 10}, {5, 5, 81, 10}, {5, 5, 20, 26}}) {
+  for (auto [x1, y1, x2, y2] :
+       {std::array{21, 5, 20, 10}, {5, 11, 20, 10}, {0, 5, 20, 10}, {5, 5, 81, 10}, {5, 5, 20, 26}}) {
     console.SetTextWindow(x1, y1, x2, y2);
     EXPECT_EQ(console.Window(), (TextWindow{5, 5, 20, 10}));
   }
@@ -147,7 +148,8 @@ TEST(RuntimeErrorReport, RestoresTheDeviceAndWritesBelowTheScreen) {
   const int status = ReportRuntimeError(RuntimeError{100, kSiteWorksheetRead, "Worksheet: X.WK1"}, &h.Backend);
   EXPECT_EQ(status, 100);
   EXPECT_TRUE(h.Backend.Restored());
-  EXPECT_EQ(h.Backend.LinesAfterScreen(), (std::vector<std::string>{"Runtime error 100 at 0002:0002.", "Worksheet: X.WK1"}));
+  EXPECT_EQ(h.Backend.LinesAfterScreen(),
+            (std::vector<std::string>{"Runtime error 100 at 0002:0002.", "Worksheet: X.WK1"}));
 }
 
 }  // namespace

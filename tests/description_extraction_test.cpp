@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "catalogue/description_extraction.h"
 #include "platform/posix_file_service.h"
 #include "platform/runtime_error.h"
 #include "support/memory_input_file.h"
@@ -10,7 +11,6 @@
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 #include "worksheet/byte_reader.h"
-#include "catalogue/description_extraction.h"
 #include "worksheet/worksheet_reader.h"
 #include "worksheet/worksheet_walk.h"
 
@@ -92,21 +92,20 @@ TEST(DescriptionExtraction, TakesTheFirstCountingLabel) {
   };
   const std::vector<Case> cases = {
       {"apostrophe label", WorksheetBuilder().Beginning().Label("Budget 1991").End().Bytes(), "Budget 1991"},
-      {"caret label, leading blanks dropped",
-       WorksheetBuilder().Beginning().Label("   Sales plan", '^').End().Bytes(), "Sales plan"},
+      {"caret label, leading blanks dropped", WorksheetBuilder().Beginning().Label("   Sales plan", '^').End().Bytes(),
+       "Sales plan"},
       {"trailing blanks kept", WorksheetBuilder().Beginning().Label("Totals   ", '"').End().Bytes(), "Totals   "},
       {"repeating label", WorksheetBuilder().Beginning().Label("-=", '\\').End().Bytes(), "-="},
       {"non-printing label", WorksheetBuilder().Beginning().Label("hidden", '|').End().Bytes(), "hidden"},
-      {"only leading 0x20 blanks are dropped",
-       WorksheetBuilder().Beginning().Label(" \t x  y").End().Bytes(), "\t x  y"},
+      {"only leading 0x20 blanks are dropped", WorksheetBuilder().Beginning().Label(" \t x  y").End().Bytes(),
+       "\t x  y"},
       {"60 characters give the first 50",
        WorksheetBuilder().Beginning().Label(sixty + "tail").Label("Later").End().Bytes(), std::string(50, 'x')},
-      {"empty first label wins over a later one",
-       WorksheetBuilder().Beginning().Label("").Label("Later").End().Bytes(), " "},
+      {"empty first label wins over a later one", WorksheetBuilder().Beginning().Label("").Label("Later").End().Bytes(),
+       " "},
       {"blank-only first label wins over a later one",
        WorksheetBuilder().Beginning().Label("     ", '^').Label("Later").End().Bytes(), " "},
-      {"numbers only",
-       WorksheetBuilder().Beginning().Integer(12).Number(2.5, 1).Integer(-4, 2, 7).End().Bytes(), " "},
+      {"numbers only", WorksheetBuilder().Beginning().Integer(12).Number(2.5, 1).Integer(-4, 2, 7).End().Bytes(), " "},
       {"labels without a listed prefix are passed over",
        WorksheetBuilder().Beginning().Label("otal", 'T').Label("abc", '\0').Label("Counts").End().Bytes(), "Counts"},
       {"an unlisted label shorter than its head skips nothing more",
@@ -114,14 +113,13 @@ TEST(DescriptionExtraction, TakesTheFirstCountingLabel) {
        "After"},
       {"records of length 0 are followed by the next header",
        WorksheetBuilder().Beginning().Header(0x99, 0).Header(0x1A, 0).Label("Next").End().Bytes(), "Next"},
-      {"the first record need not be the beginning",
-       WorksheetBuilder().Label("Straight").End().Bytes(), "Straight"},
+      {"the first record need not be the beginning", WorksheetBuilder().Label("Straight").End().Bytes(), "Straight"},
       {"control bytes and bytes above 0x7F are kept unchanged",
        WorksheetBuilder().Label("\x01\x1B[2J\x7F\xE9\xFF\r\n\x1A").End().Bytes(), "\x01\x1B[2J\x7F\xE9\xFF\r\n\x1A"},
       {"the end record's body is not read",
        WorksheetBuilder().Beginning().Integer(3).Header(testing::kRecordEnd, 20).Bytes(), " "},
-      {"nothing after the label is read: file ends at its NUL",
-       WorksheetBuilder().Beginning().Label("Edge").Bytes(), "Edge"},
+      {"nothing after the label is read: file ends at its NUL", WorksheetBuilder().Beginning().Label("Edge").Bytes(),
+       "Edge"},
       {"nothing after the label is read: a cut header follows",
        WorksheetBuilder().Beginning().Label("Last").Raw(std::string("\x0E\x00\xFF", 3)).Bytes(), "Last"},
       {"a body of length 0x8000 is skipped in full",
@@ -209,8 +207,8 @@ TEST(DescriptionExtraction, ReadsFilesOnDiskReadOnlyOnesToo) {
   testing::WriteWorksheetFile(directory / "budget.wk1", testing::TypicalWorksheet("Budget 1991"));
   testing::WriteWorksheetFile(directory / "locked.wk1", testing::TypicalWorksheet("Locked"));
   std::filesystem::permissions(directory / "locked.wk1", std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::group_read |
-                                                           std::filesystem::perms::others_read);
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
   PosixFileService files;
   std::vector<WorksheetEntry> table{NewEntry("BUDGET.WK1", (directory / "budget.wk1").string()),
                                     NewEntry("LOCKED.WK1", (directory / "locked.wk1").string())};

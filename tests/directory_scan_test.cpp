@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FixedDateService;
-using testing::ScopedCurrentDirectory;
 using testing::IsAlias;
+using testing::ScopedCurrentDirectory;
 using testing::ScopedTimeZone;
 using testing::TempDir;
 
@@ -63,12 +63,23 @@ TEST(NamePattern, MatchesPartByPartIgnoringCase) {
     bool Matches;
   };
   const Case cases[] = {
-      {"*.Wk1", "BUDGET.WK1", true},   {"*.Wk1", "budget.wk1", true},   {"*.Wk1", "Long name.wK1", true},
-      {"*.Wk1", "a.b.wk1", true},      {"*.Wk1", "budget.wk12", false}, {"*.Wk1", "budget.wk", false},
-      {"*.Wk1", "budget.wk1.bak", false}, {"*.Wk1", "wk1", false},     {"*.Wk1", "budgetwk1", false},
-      {"B*.WK1", "budget.wk1", true},  {"B*.WK1", "abudget.wk1", false}, {"?.WK1", "a.wk1", true},
-      {"?.WK1", "ab.wk1", false},      {"A?.WK1", "a.wk1", true},       {"*.*", "noext", true},
-      {"*", "noext", true},            {"*", "a.b", false},
+      {"*.Wk1", "BUDGET.WK1", true},
+      {"*.Wk1", "budget.wk1", true},
+      {"*.Wk1", "Long name.wK1", true},
+      {"*.Wk1", "a.b.wk1", true},
+      {"*.Wk1", "budget.wk12", false},
+      {"*.Wk1", "budget.wk", false},
+      {"*.Wk1", "budget.wk1.bak", false},
+      {"*.Wk1", "wk1", false},
+      {"*.Wk1", "budgetwk1", false},
+      {"B*.WK1", "budget.wk1", true},
+      {"B*.WK1", "abudget.wk1", false},
+      {"?.WK1", "a.wk1", true},
+      {"?.WK1", "ab.wk1", false},
+      {"A?.WK1", "a.wk1", true},
+      {"*.*", "noext", true},
+      {"*", "noext", true},
+      {"*", "a.b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesNamePattern(c.Pattern, c.Name), c.Matches) << c.Pattern << " " << c.Name;
 }
@@ -129,15 +140,15 @@ TEST_F(ScanInTempDir, ListsRegularWorksheetsOnly) {
   Scan();
   EXPECT_EQ(today, "07-09-24");
   const auto found = ByRealName(table);
-  const std::set<std::string> expected_real = {"BUDGET.WK1", "Budget.wk1", "sales.wk1", "Mixed.Wk1",
-                                               "quarterly report 1991.wk1", "LOCKED.WK1", "LINK.WK1"};
+  const std::set<std::string> expected_real = {
+      "BUDGET.WK1", "Budget.wk1", "sales.wk1", "Mixed.Wk1", "quarterly report 1991.wk1", "LOCKED.WK1", "LINK.WK1"};
   std::set<std::string> real;
   for (const auto& [name, entry] : found) real.insert(name);
   EXPECT_EQ(real, expected_real);
   ASSERT_EQ(table.size(), expected_real.size());
 
   const std::map<std::string, std::string> expected_names = {
-      {"BUDGET.WK1", "BUDGET.WK1"}, {"sales.wk1", "SALES.WK1"},   {"Mixed.Wk1", "MIXED.WK1"},
+      {"BUDGET.WK1", "BUDGET.WK1"}, {"sales.wk1", "SALES.WK1"}, {"Mixed.Wk1", "MIXED.WK1"},
       {"LOCKED.WK1", "LOCKED.WK1"}, {"LINK.WK1", "LINK.WK1"},
   };
   for (const auto& [real_name, name] : expected_names) EXPECT_EQ(found.at(real_name).Name, name);
@@ -173,8 +184,8 @@ TEST_F(ScanInTempDir, DatesAreTheLocalDayOfTheLastChange) {
     const char* Text;
   };
   const Case cases[] = {
-      {"A.WK1", 1991, 3, 5, "03-05-91"},   {"B.WK1", 2004, 2, 7, "02-07-04"},  {"C.WK1", 2019, 11, 20, "11-20-19"},
-      {"D.WK1", 1989, 12, 25, "12-25-89"}, {"E.WK1", 2000, 1, 1, "01-01-00"},  {"F.WK1", 1970, 1, 2, "01-02-70"},
+      {"A.WK1", 1991, 3, 5, "03-05-91"},   {"B.WK1", 2004, 2, 7, "02-07-04"}, {"C.WK1", 2019, 11, 20, "11-20-19"},
+      {"D.WK1", 1989, 12, 25, "12-25-89"}, {"E.WK1", 2000, 1, 1, "01-01-00"}, {"F.WK1", 1970, 1, 2, "01-02-70"},
   };
   for (const Case& c : cases) SetModifiedDay(dir.WriteFile(c.File, "x"), c.Year, c.Month, c.Day);
   fs::create_symlink("A.WK1", dir / "LINKA.WK1");

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "catalogue/description_extraction.h"
 #include "catalogue/directory_scan.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
 #include "platform/system_date_service.h"
 #include "support/temp_dir.h"
-#include "catalogue/description_extraction.h"
 
 namespace kaldrex {
 namespace {
@@ -60,7 +60,8 @@ TEST(Examples, ShowEachKindOfFirstLabel) {
   };
   for (const auto& [name, description] : expected) EXPECT_EQ(descriptions[name], description) << name;
   ASSERT_EQ(descriptions.size(), expected.size() + 1);  // and the long name, under its alias
-  const auto alias = std::find_if(table.begin(), table.end(), [](const WorksheetEntry& e) { return e.RealName == "Quarterly Forecast 2027.wk1"; });
+  const auto alias = std::find_if(table.begin(), table.end(),
+                                  [](const WorksheetEntry& e) { return e.RealName == "Quarterly Forecast 2027.wk1"; });
   ASSERT_NE(alias, table.end());
   EXPECT_TRUE(alias->Name.starts_with("QUART~")) << alias->Name;
   EXPECT_EQ(alias->Description, "Forecast by quarter");

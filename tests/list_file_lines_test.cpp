@@ -29,7 +29,10 @@ TEST(SplitListLines, LineEndsAndEndOfFileMark) {
       {"CR CR", "a\r\rb", {"a", "", "b"}},
       {"lone line end", "\r\n", {""}},
       {"Ctrl-Z ends the data", "a\r\nb\x1A\r\nc\r\n", {"a", "b"}},
-      {"Ctrl-Z first", "\x1A" "a\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "a\r\n",
+       {}},
       {"bytes above 0x7F and NUL kept", std::string("\xB3\0x", 3) + "\r\n", {std::string("\xB3\0x", 3)}},
   };
   for (const SplitCase& c : cases) EXPECT_EQ(SplitListLines(c.Bytes), c.Expected) << c.Label;

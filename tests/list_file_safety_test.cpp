@@ -148,8 +148,8 @@ TEST_F(ListFileSafety, AnUpdateRemovesTheTemporariesKilledRunsLeftOfBothItsFiles
   };
   leave(others);
   // Incremental, then complete: each run sweeps for both the names file and the list.
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--update"},
-                                                   std::vector<std::string>{"--update", "--complete"}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--update"}, std::vector<std::string>{"--update", "--complete"}}) {
     leave(strays);
     ASSERT_EQ(Run(arguments).Status, 0) << arguments.size();
     for (const std::string& name : strays) EXPECT_FALSE(fs::exists(f.Dir / name)) << name;
@@ -161,9 +161,12 @@ TEST_F(ListFileSafety, AnUpdateRemovesTheTemporariesKilledRunsLeftOfBothItsFiles
 // and a short name on every line.
 std::string DegenerateList(int kind, std::size_t size) {
   switch (kind) {
-    case 0: return std::string(size, '\n');
-    case 1: return std::string(size, 'x');
-    case 2: return std::string(size, '\0');
+    case 0:
+      return std::string(size, '\n');
+    case 1:
+      return std::string(size, 'x');
+    case 2:
+      return std::string(size, '\0');
     default: {
       std::string bytes;
       bytes.reserve(size);
@@ -181,9 +184,12 @@ constexpr ListReader kListReaders[] = {ListReader::kUpdate, ListReader::kReport,
 
 const char* ReaderName(ListReader reader) {
   switch (reader) {
-    case ListReader::kUpdate: return "update";
-    case ListReader::kReport: return "report";
-    case ListReader::kBrowseScreen: return "browse_screen";
+    case ListReader::kUpdate:
+      return "update";
+    case ListReader::kReport:
+      return "report";
+    case ListReader::kBrowseScreen:
+      return "browse_screen";
   }
   return "?";
 }
@@ -286,10 +292,11 @@ TEST_F(ListFileSafety, AJobThatFindsNoMemoryIsAFailedPrintNotTheEnd) {
   // several times the list's size.
   constexpr std::size_t kSize = 16 << 20;
   f.Dir.WriteFile("List123.Txt", DegenerateList(0, kSize));
-  const ProcessResult screen = Run({"--printer", "/dev/null"}, {.AddressSpaceLimit = (64 << 20) + 6 * static_cast<long>(kSize),
-                                                               .OnTerminal = true,
-                                                               .TerminalInput = "p",
-                                                               .TerminalRepeat = kEscape});
+  const ProcessResult screen =
+      Run({"--printer", "/dev/null"}, {.AddressSpaceLimit = (64 << 20) + 6 * static_cast<long>(kSize),
+                                       .OnTerminal = true,
+                                       .TerminalInput = "p",
+                                       .TerminalRepeat = kEscape});
   EXPECT_EQ(screen.Status, 0);
   EXPECT_NE(screen.Out.find("PRINTING FAILED"), std::string::npos);
   EXPECT_NE(screen.Out.find("not enough memory for the job"), std::string::npos);

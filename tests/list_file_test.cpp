@@ -47,7 +47,13 @@ std::vector<std::string> SplitOnCrLf(const std::string& bytes) {
 
 TEST(ListFileFormat, EntryLineColumns) {
   EXPECT_EQ(FormatEntryLine(Entry("BUDGET", "Budget 1991", "03-05-91", 12345)),
-            "BUDGET  " " " "Budget 1991" + std::string(39, ' ') + "   " "03-05-91" "   12345");
+            "BUDGET  "
+            " "
+            "Budget 1991" +
+                std::string(39, ' ') +
+                "   "
+                "03-05-91"
+                "   12345");
   // Over-long fields are cut, short ones filled, so every line has 78 columns.
   const std::string long_line = FormatEntryLine(Entry("ABCDEFGHIJ", std::string(60, 'd'), "03-05-1991", 1));
   EXPECT_EQ(long_line, "ABCDEFGH " + std::string(50, 'd') + "   03-05-19       1");
@@ -80,7 +86,8 @@ TEST(ListFileFormat, ALongListIsTheSameOnManyThreads) {
   ASSERT_EQ(lines.size(), entries.size() + 2);
   EXPECT_EQ(lines[49999], FormatEntryLine(entries[49999]));
   EXPECT_EQ(lines[50001], "07-09-24");
-  for (const unsigned threads : {2u, 8u, 16u}) EXPECT_EQ(FormatListFile(entries, "/dir", "07-09-24", threads), alone) << threads;
+  for (const unsigned threads : {2u, 8u, 16u})
+    EXPECT_EQ(FormatListFile(entries, "/dir", "07-09-24", threads), alone) << threads;
 }
 
 struct SizeCase {
@@ -95,10 +102,10 @@ TEST(ListFileSizes, ColumnFormAndReadBack) {
       {12345, "   12345"},
       {99999999, "99999999"},
       {100000000, "  97656K"},
-      {10239998976, "9999999K"},    // 9,999,999 x 1024: the last size in K
-      {10240000000, "   9766M"},    // 10,000,000 K would need 8 digits
+      {10239998976, "9999999K"},  // 9,999,999 x 1024: the last size in K
+      {10240000000, "   9766M"},  // 10,000,000 K would need 8 digits
       {5000000000000000, "4656613G"},
-      {kMax, "8388607T"},           // rounded down so that it reads back as an int64
+      {kMax, "8388607T"},  // rounded down so that it reads back as an int64
       {-5, "       0"},
   };
   for (const SizeCase& c : cases) {
@@ -152,10 +159,9 @@ TEST(ListFileSizes, ParseSizeColumnRules) {
 }
 
 TEST(ListFileRead, RoundTripRebuildsNamesAndPadsDescriptions) {
-  const std::vector<WorksheetEntry> written = {Entry("A", "Short", "03-05-91", 0),
-                                               Entry("BUDGET", "Budget 1991", "12-25-89", 12345),
-                                               Entry("ABCDEFGH", std::string(50, 'z'), "01-01-00", 99999999),
-                                               Entry("EMPTY", "", "02-07-04", 7)};
+  const std::vector<WorksheetEntry> written = {
+      Entry("A", "Short", "03-05-91", 0), Entry("BUDGET", "Budget 1991", "12-25-89", 12345),
+      Entry("ABCDEFGH", std::string(50, 'z'), "01-01-00", 99999999), Entry("EMPTY", "", "02-07-04", 7)};
   const std::vector<WorksheetEntry> read = ParseListFile(FormatListFile(written, "/dir", "07-09-24"));
   ASSERT_EQ(read.size(), written.size());
   const char* names[] = {"A.WK1", "BUDGET.WK1", "ABCDEFGH.WK1", "EMPTY.WK1"};
@@ -208,7 +214,11 @@ TEST(ListFileRead, LineRules) {
       {"CR only", budget + "\r" + sales + "\r/dir\r01-01-00\r", {"BUDGET.WK1", "SALES.WK1"}},
       {"no final line end", budget + "\r\n/dir\r\n01-01-00", {"BUDGET.WK1"}},
       // The mark ends the data: the two lines before it are the trailer.
-      {"Ctrl-Z", budget + "\r\n" + sales + "\r\n/dir\r\n\x1A" "01-01-00\r\n", {"BUDGET.WK1"}},
+      {"Ctrl-Z",
+       budget + "\r\n" + sales +
+           "\r\n/dir\r\n\x1A"
+           "01-01-00\r\n",
+       {"BUDGET.WK1"}},
       {"short lines", "AB\r\nABCDEFGHIJ\r\n\r\n/dir\r\n01-01-00\r\n", {"AB.WK1", "ABCDEFGH.WK1", ".WK1"}},
   };
   for (const ReadCase& c : cases) {
@@ -247,11 +257,10 @@ TEST(ListFileRead, FieldsByColumns) {
 }
 
 TEST(ListFileMended, LineBreakingBytesAreWrittenAsBlanks) {
-  const std::vector<WorksheetEntry> written = {Entry("CR", "one\rtwo", "01-01-00", 1),
-                                               Entry("LF", "one\ntwo", "01-01-00", 2),
-                                               Entry("CRLF", "one\r\ntwo", "01-01-00", 3),
-                                               Entry("EOF", "one\x1Atwo", "01-01-00", 4),
-                                               Entry("LAST", "fine", "01-01-00", 5)};
+  const std::vector<WorksheetEntry> written = {
+      Entry("CR", "one\rtwo", "01-01-00", 1), Entry("LF", "one\ntwo", "01-01-00", 2),
+      Entry("CRLF", "one\r\ntwo", "01-01-00", 3), Entry("EOF", "one\x1Atwo", "01-01-00", 4),
+      Entry("LAST", "fine", "01-01-00", 5)};
   const std::string bytes = FormatListFile(written, "/odd\ndir", "01-01-00");
   const std::vector<WorksheetEntry> read = ParseListFile(bytes);
   ASSERT_EQ(read.size(), written.size());

@@ -100,9 +100,9 @@ TEST(CarryOverDescriptions, StoredDescriptionsGoToScannedNames) {
   std::vector<WorksheetEntry> scan = {Named("B.WK1"), Named("C.WK1", "", false), Named("D.WK1", "left"),
                                       Named("ABCDEFGH.WK1"), Named("b.wk1")};
   const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kByName);
-  std::vector<WorksheetEntry> expected = {
-      Named("B.WK1", Padded("stored B"), false), Named("C.WK1", Padded("stored C"), false),
-      Named("D.WK1", "left", true), Named("ABCDEFGH.WK1", Padded("eight"), false), Named("b.wk1", "", true)};
+  std::vector<WorksheetEntry> expected = {Named("B.WK1", Padded("stored B"), false),
+                                          Named("C.WK1", Padded("stored C"), false), Named("D.WK1", "left", true),
+                                          Named("ABCDEFGH.WK1", Padded("eight"), false), Named("b.wk1", "", true)};
   for (const std::size_t at : {0u, 1u, 3u}) {
     const std::string stem = expected[at].Name.substr(0, expected[at].Name.find('.'));
     expected[at].TakenLine = KeyOfEntry(stem, Named(stem));
@@ -112,9 +112,9 @@ TEST(CarryOverDescriptions, StoredDescriptionsGoToScannedNames) {
   EXPECT_EQ(counts.Dropped, 2u);  // A and GONE~1F
 
   std::vector<WorksheetEntry> twice = {Named("X.WK1")};
-  EXPECT_EQ(CarryOverDescriptions(ListOf({Named("X", "first"), Named("X", "later")}), twice, CarryOverMatch::kByName)
-                .Dropped,
-            0u);
+  EXPECT_EQ(
+      CarryOverDescriptions(ListOf({Named("X", "first"), Named("X", "later")}), twice, CarryOverMatch::kByName).Dropped,
+      0u);
   EXPECT_EQ(twice[0].Description, Padded("later"));
 }
 
@@ -135,7 +135,8 @@ TEST(CarryOverDescriptions, LinesThatNameNoWorksheetAreNotCounted) {
   // Bare line feeds, NULs, lower case and blanks never name a catalogued
   // worksheet; a name stored twice is one worksheet gone.
   const std::string junk = std::string("\n\n\n") + std::string(40, '\0') + "\nlower   x\n   indented\n";
-  const std::string list = junk + FormatListFile({Named("OLD", "o"), Named("OLD", "o2"), Named("KEEP", "k")}, "/d", "x");
+  const std::string list =
+      junk + FormatListFile({Named("OLD", "o"), Named("OLD", "o2"), Named("KEEP", "k")}, "/d", "x");
   std::vector<WorksheetEntry> scan = {Named("KEEP.WK1")};
   const CarryOverCounts counts = CarryOverDescriptions(list, scan, CarryOverMatch::kByName);
   EXPECT_EQ(counts.Kept, 1u);
@@ -157,9 +158,9 @@ TEST(CarryOverDescriptions, ALineGoesToTheFileItsRecordsVouchFor) {
   // new.wk1, new, as GONE, the name of a file that went.
   struct Case {
     const char* What;
-    std::vector<WorksheetEntry> Records;  // what the names file says, as FormatNameMap writes it
-    std::vector<WorksheetEntry> Lines;    // the stored list
-    bool Cut = false;                     // the names file lacks its end marker
+    std::vector<WorksheetEntry> Records;    // what the names file says, as FormatNameMap writes it
+    std::vector<WorksheetEntry> Lines;      // the stored list
+    bool Cut = false;                       // the names file lacks its end marker
     std::vector<std::string> Descriptions;  // each scanned file gets: a.wk1, b.wk1, new.wk1
     std::size_t Dropped = 0;
     bool NewShared = false;  // new.wk1's line would look like a stored line nobody owns
@@ -244,27 +245,43 @@ TEST(CarryOverDescriptions, ALineGoesToTheFileItsRecordsVouchFor) {
 }
 
 TEST(StripExtensions, RemovesTheFirstDotAndThreeCharacters) {
-  std::vector<WorksheetEntry> entries = {Named("BUDGET.WK1"), Named("NODOT"),   Named("AB.C"),
-                                         Named("A.WK1X"),     Named("."),       Named("")};
+  std::vector<WorksheetEntry> entries = {Named("BUDGET.WK1"), Named("NODOT"), Named("AB.C"),
+                                         Named("A.WK1X"),     Named("."),     Named("")};
   StripExtensions(entries);
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"BUDGET", "NODOT", "AB", "AX", "", ""}));
 }
 
 TEST(SortEntries, UnsignedBytesAndShorterPrefixFirst) {
-  std::vector<WorksheetEntry> entries = {Named("B"), Named("_X"), Named("A1"), Named("\x80" "A"), Named("A"),
-                                         Named("9"), Named("Z")};
+  std::vector<WorksheetEntry> entries = {Named("B"),
+                                         Named("_X"),
+                                         Named("A1"),
+                                         Named("\x80"
+                                               "A"),
+                                         Named("A"),
+                                         Named("9"),
+                                         Named("Z")};
   SortEntries(entries);
-  EXPECT_EQ(Names(entries), (std::vector<std::string>{"9", "A", "A1", "B", "Z", "_X", "\x80" "A"}));
+  EXPECT_EQ(Names(entries), (std::vector<std::string>{"9", "A", "A1", "B", "Z", "_X",
+                                                      "\x80"
+                                                      "A"}));
 
   std::vector<WorksheetEntry> descending;
-  for (int i = 250; i >= 1; --i) descending.push_back(Named("W" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i)));
+  for (int i = 250; i >= 1; --i)
+    descending.push_back(Named("W" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i)));
   SortEntries(descending);
-  for (int i = 1; i <= 250; ++i) ASSERT_EQ(descending[static_cast<std::size_t>(i - 1)].Name.substr(1), (i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= 250; ++i)
+    ASSERT_EQ(descending[static_cast<std::size_t>(i - 1)].Name.substr(1), (i < 10    ? "00"
+                                                                           : i < 100 ? "0"
+                                                                                     : "") +
+                                                                              std::to_string(i));
 }
 
 TEST(Maintenance, MatchesThePlainModelsOnRandomTables) {
   std::mt19937 random(20240709);
-  const std::string alphabet = std::string("AB1_~") + "\x80" "\xFF" "a";
+  const std::string alphabet = std::string("AB1_~") +
+                               "\x80"
+                               "\xFF"
+                               "a";
   // Short names mostly; in some rounds names past eight bytes that share their
   // first eight, NUL bytes among them.
   bool long_names = false;
@@ -300,9 +317,11 @@ TEST(Maintenance, MatchesThePlainModelsOnRandomTables) {
       const CarryOverCounts counts = CarryOverDescriptions(list, taken, match);
       const CarryOverCounts model_counts = AllPairsCarryOver(list, model, match);
       for (std::size_t i = 0; i < taken.size(); ++i)
-        ASSERT_EQ(taken[i], model[i]) << "carry-over, round " << round << ": " << ::testing::PrintToString(taken[i].Name)
-                                      << " " << ::testing::PrintToString(taken[i].Description) << " / "
-                                      << ::testing::PrintToString(model[i].Description) << " kept " << taken[i].NameKept;
+        ASSERT_EQ(taken[i], model[i]) << "carry-over, round " << round << ": "
+                                      << ::testing::PrintToString(taken[i].Name) << " "
+                                      << ::testing::PrintToString(taken[i].Description) << " / "
+                                      << ::testing::PrintToString(model[i].Description) << " kept "
+                                      << taken[i].NameKept;
       EXPECT_EQ(counts.Kept, model_counts.Kept) << "kept, round " << round;
       EXPECT_EQ(counts.Dropped, model_counts.Dropped) << "dropped, round " << round;
     }

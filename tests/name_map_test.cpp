@@ -148,9 +148,8 @@ TEST(NameMap, ALongFileGivesTheSameRecordsOnManyThreads) {
   EXPECT_EQ(stems[1], "S1");
   EXPECT_EQ(stems[6], "S7") << "its first record";
   EXPECT_EQ(RecordStem(bytes, alone.Records[6].Previous), "Q7") << "sheet 7's only previous record";
-  const auto sheet_21 = std::find_if(scan.begin(), scan.end(), [](const WorksheetEntry& entry) {
-    return entry.RealName == "sheet 21.wk1";
-  });
+  const auto sheet_21 = std::find_if(scan.begin(), scan.end(),
+                                     [](const WorksheetEntry& entry) { return entry.RealName == "sheet 21.wk1"; });
   EXPECT_EQ(RecordStem(bytes, alone.Records[static_cast<std::size_t>(sheet_21 - scan.begin())].Previous), "P21")
       << "its first previous record";
   EXPECT_EQ(stems[10], "") << "new 11";

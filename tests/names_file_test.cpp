@@ -59,8 +59,7 @@ class NamesFile : public ::testing::Test {
   // Every stored description edited by hand, to "Edited " and the stem.
   void EditDescriptions() const {
     std::string list = dir.ReadFile("List123.Txt");
-    for (std::size_t at = 0; at + kEntryLineLength + 2 < list.size() && list[at] != '/';
-         at = list.find('\n', at) + 1) {
+    for (std::size_t at = 0; at + kEntryLineLength + 2 < list.size() && list[at] != '/'; at = list.find('\n', at) + 1) {
       std::string edited = "Edited " + std::string(NameColumn(std::string_view(list).substr(at, 8)));
       edited.resize(kDescriptionLength, ' ');
       list.replace(at + 9, kDescriptionLength, edited);
@@ -288,8 +287,8 @@ TEST_F(NamesFile, ReadingANamesFileTakesItsSizeAndLittleMore) {
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, "4 worksheets: 0 read, 4 kept, 0 dropped\n") << header;
     EXPECT_LE(result.MaxRssKiB, without + static_cast<long>(kSize >> 10) + kLeewayKiB) << header;
-    std::printf("[ memory   ] names file of %zu MiB of NULs after %-17s: peak %ld KiB (%ld without one)\n",
-                kSize >> 20, ::testing::PrintToString(header).c_str(), result.MaxRssKiB, without);
+    std::printf("[ memory   ] names file of %zu MiB of NULs after %-17s: peak %ld KiB (%ld without one)\n", kSize >> 20,
+                ::testing::PrintToString(header).c_str(), result.MaxRssKiB, without);
   }
 }
 

@@ -50,12 +50,24 @@ void WriteWorksheets(const fs::path& directory, std::size_t first, std::size_t c
     const std::string number = std::to_string(i);
     std::string name;
     switch (i % 6) {
-      case 0: name = "B" + number + ".WK1"; break;
-      case 1: name = "sales" + number + ".wk1"; break;
-      case 2: name = "Quarterly report " + number + ".wk1"; break;
-      case 3: name = "M" + number + ".Wk1"; break;
-      case 4: name = "Dup" + number + ".wk1"; break;
-      default: name = "DUP" + std::to_string(i - 1) + ".WK1"; break;
+      case 0:
+        name = "B" + number + ".WK1";
+        break;
+      case 1:
+        name = "sales" + number + ".wk1";
+        break;
+      case 2:
+        name = "Quarterly report " + number + ".wk1";
+        break;
+      case 3:
+        name = "M" + number + ".Wk1";
+        break;
+      case 4:
+        name = "Dup" + number + ".wk1";
+        break;
+      default:
+        name = "DUP" + std::to_string(i - 1) + ".WK1";
+        break;
     }
     WorksheetBuilder sheet;
     sheet.Beginning();

@@ -1,8 +1,8 @@
 #include "platform/posix_file_service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,8 +78,8 @@ void MakeOld(const fs::path& file) {
 }
 
 TEST(PosixFileService, ASuccessfulWriteRemovesOnlyOlderTemporariesOfItsOwnPattern) {
-  for (const auto temporaries : {PosixFileService::Temporaries::kUnnamedWhereSupported,
-                                 PosixFileService::Temporaries::kNamed}) {
+  for (const auto temporaries :
+       {PosixFileService::Temporaries::kUnnamedWhereSupported, PosixFileService::Temporaries::kNamed}) {
     TempDir dir;
     const std::set<std::string> strays = {".List123.Txt.123.tmp", ".List123.Txt.18446744073709551615.tmp"};
     const std::set<std::string> others = {".List123.Txt.12a.tmp", ".List123.Txt.123.tmp.keep", "List123.Txt.123.tmp",

@@ -87,7 +87,8 @@ TEST(FilePrinterTest, APipeWithoutAReaderFailsAtOnceAndAReaderGetsTheJob) {
   ASSERT_TRUE(with_reader.Printer) << with_reader.Error.message();
   std::thread reading([&] {
     char buffer[4096];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
   });
   EXPECT_FALSE(with_reader.Printer->Print(LargeJob()).Error) << "written whole, however slow the reader";
   with_reader.Printer.reset();
@@ -211,8 +212,8 @@ TEST(PrinterErrors, EachFailureHasItsWordsInThePrinterCategory) {
     EXPECT_STREQ(code.category().name(), "printer");
     EXPECT_EQ(code.message(), words);
   }
-  EXPECT_NE(MakeError(PrinterError::kJobFailed), std::error_code(static_cast<int>(PrinterError::kJobFailed),
-                                                                  std::generic_category()));
+  EXPECT_NE(MakeError(PrinterError::kJobFailed),
+            std::error_code(static_cast<int>(PrinterError::kJobFailed), std::generic_category()));
 }
 
 }  // namespace

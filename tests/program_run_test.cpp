@@ -39,7 +39,10 @@ TEST(ProgramRun, FirstRunShowsSplashBarsAndListNotFoundThenCBuildsTheList) {
   const auto& splash = f.Backend.pauses.front();
   EXPECT_EQ(splash.LengthMs, 500);
   EXPECT_EQ(ProgramFixture::Text(splash.Cells, 35, 8, 9), " KALDREX ");
-  EXPECT_EQ(ProgramFixture::Text(splash.Cells, 30, 10, 19), "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
+  EXPECT_EQ(ProgramFixture::Text(splash.Cells, 30, 10, 19),
+            "\xFAT\xFAO\xFAR\xFAV\xFA"
+            "E\xFAL\xFAI\xFAN\xFA"
+            "E\xFA");
 
   // The list-not-found prompt over the empty browse screen with its bars.
   ASSERT_GE(f.Backend.KeyScreens.size(), 2u);
@@ -96,7 +99,7 @@ TEST(ProgramRun, UpdateAlwaysAsksTheTypeEvenRightAfterTheListWasBuilt) {
   f.Backend.PushExtended(scan::kPageUp);  // Page Up counts as I
   f.Backend.PushKeys("ui");               // asks again
   f.Backend.PushKeys("U");
-  f.Backend.PushExtended(scan::kF9);      // F9 counts as C
+  f.Backend.PushExtended(scan::kF9);  // F9 counts as C
   f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.Backend.KeysLeft(), 0u);
@@ -113,7 +116,10 @@ TEST(ProgramRun, IncrementalUpdateKeepsStoredDescriptionsAndCompleteRenewsThem) 
   ProgramFixture f;
   f.AddWorksheet("B.WK1", "Old B");
   f.AddWorksheet("C.WK1", "Old C");
-  f.Backend.PushKeys("c" "ui" "uc");
+  f.Backend.PushKeys(
+      "c"
+      "ui"
+      "uc");
   f.Backend.PushKey(kEsc);
   std::string after_incremental;
   f.Backend.before_read = [&](int reads) {
@@ -204,7 +210,8 @@ TEST(ProgramRun, AListThatCannotBeWrittenIsReportedAndAskedForAgain) {
   ASSERT_EQ(f.Backend.KeyScreens.size(), 3u);
   const CellGrid& notice = f.Backend.KeyScreens[1];
   bool reason_shown = false;
-  for (int row = 0; row < 25; ++row) reason_shown |= notice.RowText(row).find("No space left on device") != std::string::npos;
+  for (int row = 0; row < 25; ++row)
+    reason_shown |= notice.RowText(row).find("No space left on device") != std::string::npos;
   EXPECT_TRUE(reason_shown);
   EXPECT_EQ(ProgramFixture::Text(f.Backend.KeyScreens[2], 17, 11, 44), "Worksheet List Not Found in Above Directory!");
 }
@@ -212,7 +219,10 @@ TEST(ProgramRun, AListThatCannotBeWrittenIsReportedAndAskedForAgain) {
 TEST(ProgramRun, AFailedWriteLeavesThePreviousListWholeAndShown) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "first");
-  f.Backend.PushKeys("c" "uc" "x");
+  f.Backend.PushKeys(
+      "c"
+      "uc"
+      "x");
   f.Backend.PushKey(kEsc);
   std::string before;
   f.Backend.before_read = [&](int reads) {
@@ -230,7 +240,9 @@ TEST(ProgramRun, AFailedWriteLeavesThePreviousListWholeAndShown) {
 TEST(ProgramRun, AListThatCannotBeReadAfterTheUpdateIsReported) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.Backend.PushKeys("c" "x");
+  f.Backend.PushKeys(
+      "c"
+      "x");
   f.Backend.PushKey(kEsc);
   f.Files.on_replace = [&] { f.Files.ReadError = std::make_error_code(std::errc::permission_denied); };
   ASSERT_EQ(f.Run(), 0);
@@ -245,7 +257,9 @@ TEST(ProgramRun, AListThatCannotBeReadAfterTheUpdateIsReported) {
 TEST(ProgramRun, AnUnreadableWorksheetEndsTheRunAndTheListStaysAsItWas) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.Backend.PushKeys("c" "uc");
+  f.Backend.PushKeys(
+      "c"
+      "uc");
   std::string before;
   f.Backend.before_read = [&](int reads) {
     if (reads == 1) {
@@ -265,7 +279,9 @@ TEST(ProgramRun, AnUnreadableWorksheetEndsTheRunAndTheListStaysAsItWas) {
 TEST(ProgramRun, PrintSendsTheLoadedCatalogueToThePrinter) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.Backend.PushKeys("c" "p");
+  f.Backend.PushKeys(
+      "c"
+      "p");
   f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   ASSERT_EQ(f.Printer.Jobs.size(), 1u);
@@ -291,8 +307,11 @@ TEST(ProgramRun, AListThatIsThereButCannotBeReadIsReportedBeforeTheOfferToBuildI
 TEST(ProgramRun, AnIncrementalUpdateNeverReplacesAListItCouldNotRead) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.Backend.PushKeys("c" "ui" "x");  // build, update, the notice
-  f.Backend.PushKey(kEsc);            // the list-not-found prompt
+  f.Backend.PushKeys(
+      "c"
+      "ui"
+      "x");                 // build, update, the notice
+  f.Backend.PushKey(kEsc);  // the list-not-found prompt
   std::string before;
   f.Backend.before_read = [&](int reads) {
     if (reads != 1) return;
@@ -323,7 +342,10 @@ TEST(ProgramRun, AFifoInTheListsPlaceIsReportedWithoutWaiting) {
 TEST(ProgramRun, ADirectoryRemovedDuringTheRunIsReportedAndEndsIt) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");
-  f.Backend.PushKeys("c" "uc" "x");
+  f.Backend.PushKeys(
+      "c"
+      "uc"
+      "x");
   f.Backend.before_read = [&](int reads) {
     if (reads == 1) std::filesystem::remove_all(f.Dir.path());
   };

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/exit_status.h"
 #include "app/batch_mode.h"
 #include "app/program_run.h"
+#include "platform/exit_status.h"
 #include "platform/posix_directory_service.h"
 #include "support/program_fixture.h"
 #include "support/temp_dir.h"
@@ -95,7 +95,9 @@ TEST(RemovedDirectory, FullScreenUpdateShowsDirectoryNotReadAndEnds) {
   f.AddWorksheet("A.WK1", "a");
   RemovedBeforeListing directories(f.Dir.path());
   Services services{f.Files, directories, f.Dates, f.Printer};
-  f.Backend.PushKeys("c" "x");  // build the list; leave the notice
+  f.Backend.PushKeys(
+      "c"
+      "x");  // build the list; leave the notice
   int status = -1;
   {
     const testing::ScopedCurrentDirectory inside(f.Dir.path());

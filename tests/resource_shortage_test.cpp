@@ -36,10 +36,14 @@ enum class Shortage { kTooManyFiles, kTooManyInSystem, kNoMemory, kNoHeap };
 
 const char* NameOf(Shortage shortage) {
   switch (shortage) {
-    case Shortage::kTooManyFiles: return "EMFILE";
-    case Shortage::kTooManyInSystem: return "ENFILE";
-    case Shortage::kNoMemory: return "ENOMEM";
-    case Shortage::kNoHeap: return "bad_alloc";
+    case Shortage::kTooManyFiles:
+      return "EMFILE";
+    case Shortage::kTooManyInSystem:
+      return "ENFILE";
+    case Shortage::kNoMemory:
+      return "ENOMEM";
+    case Shortage::kNoHeap:
+      return "bad_alloc";
   }
   return "?";
 }
@@ -57,11 +61,14 @@ class LimitedFileService : public testing::ReadOnlyFileService {
       OpenNow_.fetch_sub(1);
       Refused.fetch_add(1);
       switch (Shortage_) {
-        case Shortage::kTooManyFiles: return {nullptr, std::make_error_code(std::errc::too_many_files_open)};
+        case Shortage::kTooManyFiles:
+          return {nullptr, std::make_error_code(std::errc::too_many_files_open)};
         case Shortage::kTooManyInSystem:
           return {nullptr, std::make_error_code(std::errc::too_many_files_open_in_system)};
-        case Shortage::kNoMemory: return {nullptr, std::make_error_code(std::errc::not_enough_memory)};
-        case Shortage::kNoHeap: throw std::bad_alloc();
+        case Shortage::kNoMemory:
+          return {nullptr, std::make_error_code(std::errc::not_enough_memory)};
+        case Shortage::kNoHeap:
+          throw std::bad_alloc();
       }
     }
     const auto found = Files_.find(name);

@@ -32,9 +32,8 @@ bool IsShortName(const std::string& name) { return FitsShortName(name) && UpperC
 
 TEST(ShortNames, NamesThatFitAreUpperCased) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"budget.wk1", "BUDGET.WK1"}, {"Mixed.Wk1", "MIXED.WK1"},     {"ABCDEFGH.WK1", "ABCDEFGH.WK1"},
-      {"a.wk1", "A.WK1"},           {"$(x)~1.wk1", "$(X)~1.WK1"},   {"noext", "NOEXT"},
-      {"v2-final.wk1", "V2-FINAL.WK1"},
+      {"budget.wk1", "BUDGET.WK1"}, {"Mixed.Wk1", "MIXED.WK1"}, {"ABCDEFGH.WK1", "ABCDEFGH.WK1"}, {"a.wk1", "A.WK1"},
+      {"$(x)~1.wk1", "$(X)~1.WK1"}, {"noext", "NOEXT"},         {"v2-final.wk1", "V2-FINAL.WK1"},
   };
   for (const auto& [real, expected] : cases) {
     EXPECT_TRUE(FitsShortName(real)) << real;
@@ -49,14 +48,18 @@ TEST(ShortNames, NamesThatDoNotFitGetAStableAlias) {
     std::string Extension;
   };
   const std::vector<Case> cases = {
-      {"quarterly.wk1", "QUART", ".WK1"},     // stem over 8
-      {"my budget.wk1", "MYBUD", ".WK1"},     // blank
-      {"a.b.wk1", "AB", ".WK1"},              // second dot
-      {"a+b=c.wk1", "A_B_C", ".WK1"},         // forbidden characters
-      {"tab\there.wk1", "TAB_H", ".WK1"},     // control byte
-      {"\xC3\xBC" "ber.wk1", "_BER", ".WK1"},  // a character beyond ASCII: one '_'
-      {"\xFF" "ab.wk1", "_AB", ".WK1"},         // so is a byte that is not UTF-8
-      {"...wk1", "", ".WK1"},                 // nothing left of the stem
+      {"quarterly.wk1", "QUART", ".WK1"},  // stem over 8
+      {"my budget.wk1", "MYBUD", ".WK1"},  // blank
+      {"a.b.wk1", "AB", ".WK1"},           // second dot
+      {"a+b=c.wk1", "A_B_C", ".WK1"},      // forbidden characters
+      {"tab\there.wk1", "TAB_H", ".WK1"},  // control byte
+      {"\xC3\xBC"
+       "ber.wk1",
+       "_BER", ".WK1"},  // a character beyond ASCII: one '_'
+      {"\xFF"
+       "ab.wk1",
+       "_AB", ".WK1"},         // so is a byte that is not UTF-8
+      {"...wk1", "", ".WK1"},  // nothing left of the stem
       {"spat-sym-us.wk1", "SPAT-", ".WK1"},
       {"name.longext", "NAME", ".LON"},
   };

@@ -46,7 +46,8 @@ class StableNames : public ::testing::Test {
     return names;
   }
   // How many of before's descriptions are under another name in after.
-  static int Renamed(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+  static int Renamed(const std::map<std::string, std::string>& before,
+                     const std::map<std::string, std::string>& after) {
     int renamed = 0;
     for (const auto& [description, name] : before) {
       const auto found = after.find(description);

@@ -24,7 +24,9 @@ TEST(TerminalRefusal, NamesTermInItsPrintableForm) {
       {"dumb", "dumb"},
       {"xterm\x1B[6n", "xterm\\x1B[6n"},
       {"\x1B]0;x\x07vt100", "\\x1B]0;x\\x07vt100"},
-      {"vt\xC2\x9B" "6n", "vt\\xC2\\x9B6n"},  // CSI as a C1 control in UTF-8
+      {"vt\xC2\x9B"
+       "6n",
+       "vt\\xC2\\x9B6n"},  // CSI as a C1 control in UTF-8
   };
   for (const Case& c : cases) {
     const ProcessResult result = RunProgramBinary({}, {.Environment = {{"TERM", c.Term}}, .OnTerminal = true});

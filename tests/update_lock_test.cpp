@@ -156,7 +156,9 @@ TEST_F(UpdateOfAPair, OnScreenAnUpdateThatFindsAnotherSaysSoAndGoesBackToTheList
     if (sleep == 100) while_waiting = f.Screen.Console.Cells();
   };
   f.State.UpdateLockPatience = time.Patience();
-  f.Backend.PushKeys("uc" "x");
+  f.Backend.PushKeys(
+      "uc"
+      "x");
   f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   EXPECT_EQ(f.Backend.KeysLeft(), 0u);
@@ -184,8 +186,8 @@ class NoLocks : public ForwardingFileService {
 };
 
 TEST_F(UpdateOfAPair, WithoutLocksTheUpdateGoesOnAndSaysSoOnce) {
-  for (const std::errc error : {std::errc::no_lock_available, std::errc::operation_not_supported,
-                                std::errc::permission_denied}) {
+  for (const std::errc error :
+       {std::errc::no_lock_available, std::errc::operation_not_supported, std::errc::permission_denied}) {
     const std::string reason = std::make_error_code(error).message();
     SCOPED_TRACE(reason);
     NoLocks files(real, error);
@@ -193,10 +195,9 @@ TEST_F(UpdateOfAPair, WithoutLocksTheUpdateGoesOnAndSaysSoOnce) {
     EXPECT_EQ(outcome.Status, 0);
     EXPECT_EQ(outcome.Out, "2 worksheets: 2 read, 0 kept, 0 dropped\n");
     // A lock file that cannot be made is no news: a write there fails too, and says why.
-    EXPECT_EQ(outcome.Err, error == std::errc::permission_denied
-                               ? ""
-                               : "kaldrex: cannot lock .List123.Lock in " + Dir() + ": " + reason +
-                                     "; updating without a lock\n");
+    EXPECT_EQ(outcome.Err, error == std::errc::permission_denied ? ""
+                                                                 : "kaldrex: cannot lock .List123.Lock in " + Dir() +
+                                                                       ": " + reason + "; updating without a lock\n");
     EXPECT_NE(f.ListFile().find("Alpha"), std::string::npos);
     fs::remove(f.Dir / "List123.Txt");
   }
@@ -236,13 +237,15 @@ TEST_F(UpdateOfAPair, AListSavedByHandWhileTheUpdateRanIsKept) {
     }
     const std::string names = c.list_before ? NamesFile() : "";
     f.AddWorksheet("C.WK1", "Gamma");
-    const std::string edit = "A        Alpha by hand" + std::string(28, ' ') + "   12-22-26     310\r\n/x\r\n12-22-26\r\n";
+    const std::string edit =
+        "A        Alpha by hand" + std::string(28, ' ') + "   12-22-26     310\r\n/x\r\n12-22-26\r\n";
     EditsTheListMeanwhile files(real, f.Dir, edit);
     // A complete update looks once as it begins, and once before the rename.
     files.EditAt = c.complete ? 2 : 1;
     const BatchOutcome outcome = Batch(files, c.complete);
     EXPECT_EQ(outcome.Status, 1);
-    EXPECT_EQ(outcome.Err, "kaldrex: List123.Txt in " + Dir() + " was changed while the update ran; nothing was written\n");
+    EXPECT_EQ(outcome.Err,
+              "kaldrex: List123.Txt in " + Dir() + " was changed while the update ran; nothing was written\n");
     EXPECT_EQ(f.ListFile(), edit);
     if (c.list_before) {
       EXPECT_EQ(NamesFile(), names) << "the names of the list that is there";
@@ -260,11 +263,14 @@ TEST_F(UpdateOfAPair, AListSavedByHandWhileTheUpdateRanIsKept) {
 
 TEST_F(UpdateOfAPair, OnScreenAChangedListIsReportedAndShown) {
   ASSERT_EQ(Batch().Status, 0);
-  const std::string edit = "A        Alpha by hand" + std::string(28, ' ') + "   12-22-26     310\r\n/x\r\n12-22-26\r\n";
+  const std::string edit =
+      "A        Alpha by hand" + std::string(28, ' ') + "   12-22-26     310\r\n/x\r\n12-22-26\r\n";
   EditsTheListMeanwhile files(real, f.Dir, edit);
   f.AddWorksheet("C.WK1", "Gamma");
   Services services{files, f.Directories, f.Dates, f.Printer};
-  f.Backend.PushKeys("ui" "x");
+  f.Backend.PushKeys(
+      "ui"
+      "x");
   f.Backend.PushKey(kEsc);
   {
     const testing::ScopedCurrentDirectory inside(f.Dir.path());
@@ -295,7 +301,9 @@ TEST_F(UpdateOfAPair, ANamesFileThatCannotBeReplacedIsNamedAndTheListStays) {
   EXPECT_EQ(f.ListFile(), list);
   EXPECT_EQ(OtherNames(), kPair) << "no temporary left";
 
-  f.Backend.PushKeys("uc" "x");
+  f.Backend.PushKeys(
+      "uc"
+      "x");
   f.Backend.PushKey(kEsc);
   ASSERT_EQ(f.Run(), 0);
   ASSERT_GE(f.Backend.KeyScreens.size(), 3u);

@@ -146,10 +146,9 @@ TEST_P(StoppedUpdate, EveryStopLeavesEachWorksheetItsOwnDescription) {
 
     PosixFileService next_run;
     ASSERT_EQ(Batch(next_run, false), 0);
-    const std::map<std::string, std::string> expected = {
-        {"KEEP.WK1", renewed ? "Keep label" : "Keep by hand"},
-        {"OTHER.WK1", "Other label"},
-        {"STOCK.WK1", "Stock new"}};
+    const std::map<std::string, std::string> expected = {{"KEEP.WK1", renewed ? "Keep label" : "Keep by hand"},
+                                                         {"OTHER.WK1", "Other label"},
+                                                         {"STOCK.WK1", "Stock new"}};
     EXPECT_EQ(Descriptions(), expected);
     for (const auto& item : fs::directory_iterator(f->Dir.path()))
       EXPECT_FALSE(item.path().filename().string().ends_with(".tmp")) << item.path();

@@ -23,8 +23,10 @@ TEST(Utf8Cp437, DecodesOnlyValidShortestForms) {
       {"\xED\xA0\x80", 0, 0},      // surrogate
       {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
       {"\xC3", 0, 0},              // cut short
-      {"\xC3" "A", 0, 0},          // not a continuation
-      {"\xBC", 0, 0},              // a stray continuation
+      {"\xC3"
+       "A",
+       0, 0},          // not a continuation
+      {"\xBC", 0, 0},  // a stray continuation
       {"\xFF", 0, 0},
   };
   for (const Case& c : cases) {
@@ -44,15 +46,17 @@ TEST(Utf8Cp437, OneByteACharacterAndOneReplacementForWhatCp437Lacks) {
       {"Ordner mit Ümlaut", "Ordner mit \x9Amlaut"},
       {"für", "f\x81r"},
       {"╔═╗ ±½", "\xC9\xCD\xBB \xF1\xAB"},
-      {"price €5", "price ?5"},                   // no euro sign in CP437
-      {"日本", "??"},                              // one byte a character
-      {"bad \xFF\xC3 bytes", "bad ?? bytes"},      // each invalid byte one replacement
+      {"price €5", "price ?5"},                                    // no euro sign in CP437
+      {"日本", "??"},                                              // one byte a character
+      {"bad \xFF\xC3 bytes", "bad ?? bytes"},                      // each invalid byte one replacement
       {std::string("\x1B[2J\0", 5), std::string("\x1B[2J\0", 5)},  // ASCII as it is
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.Utf8), c.Cp437) << c.Utf8;
 
   char out[16];
-  EXPECT_EQ(std::string(out, Utf8ToCp437("Übersicht", out, 3)), "\x9A" "be");
+  EXPECT_EQ(std::string(out, Utf8ToCp437("Übersicht", out, 3)),
+            "\x9A"
+            "be");
 }
 
 TEST(Utf8Cp437, EveryCodeComesBackFromItsGlyph) {
@@ -67,10 +71,10 @@ TEST(Utf8Cp437, NonAsciiUtf8IsTextBeyondAsciiThatDecodesWhole) {
   EXPECT_TRUE(IsNonAsciiUtf8("für"));
   EXPECT_FALSE(IsNonAsciiUtf8("plain ASCII"));
   EXPECT_FALSE(IsNonAsciiUtf8(""));
-  EXPECT_FALSE(IsNonAsciiUtf8("f\x81r"));         // CP437 ü
-  EXPECT_FALSE(IsNonAsciiUtf8("\xC9\xCD\xBB"));   // CP437 ╔═╗
-  EXPECT_FALSE(IsNonAsciiUtf8("für \xFF"));       // one bad byte: all CP437
-  EXPECT_TRUE(IsNonAsciiUtf8("\xC3\x9C"));        // the ambiguity: CP437 ├£ reads as Ü
+  EXPECT_FALSE(IsNonAsciiUtf8("f\x81r"));        // CP437 ü
+  EXPECT_FALSE(IsNonAsciiUtf8("\xC9\xCD\xBB"));  // CP437 ╔═╗
+  EXPECT_FALSE(IsNonAsciiUtf8("für \xFF"));      // one bad byte: all CP437
+  EXPECT_TRUE(IsNonAsciiUtf8("\xC3\x9C"));       // the ambiguity: CP437 ├£ reads as Ü
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_F(WindowStackTest, StylesFiveAndSixAreFilledInAtInit) {
     const char expected = style == 5 ? '\x08' : '\x0A';
     for (int row = 0; row < 4; ++row) {
       const std::string line = other.Text(0, row, 5);
-      const std::string sides = row == 0 || row == 3 ? std::string(5, expected) : std::string(1, expected) + "   " + expected;
+      const std::string sides =
+          row == 0 || row == 3 ? std::string(5, expected) : std::string(1, expected) + "   " + expected;
       EXPECT_EQ(line, sides) << "style " << style << " row " << row;
     }
   }

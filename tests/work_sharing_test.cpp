@@ -178,10 +178,21 @@ TEST(ThreadCount, SettingOrOnlineCpus) {
     unsigned threads;
   };
   const Case cases[] = {
-      {nullptr, 15, 15},  {nullptr, 64, kDefaultThreadsCap}, {nullptr, 0, 1},   {nullptr, -1, 1},
-      {"1", 15, 1},       {"4", 2, 4},                       {"32", 8, 32},     {"0", 8, 8},
-      {"", 8, 8},         {"abc", 8, 8},                     {"8x", 3, 3},      {"-2", 3, 3},
-      {" 4", 3, 3},       {"100000", 8, kMostThreads},       {"99999999999999999999999", 8, kMostThreads},
+      {nullptr, 15, 15},
+      {nullptr, 64, kDefaultThreadsCap},
+      {nullptr, 0, 1},
+      {nullptr, -1, 1},
+      {"1", 15, 1},
+      {"4", 2, 4},
+      {"32", 8, 32},
+      {"0", 8, 8},
+      {"", 8, 8},
+      {"abc", 8, 8},
+      {"8x", 3, 3},
+      {"-2", 3, 3},
+      {" 4", 3, 3},
+      {"100000", 8, kMostThreads},
+      {"99999999999999999999999", 8, kMostThreads},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ThreadCount(c.setting, c.cpus), c.threads) << (c.setting ? c.setting : "unset") << ", " << c.cpus;

@@ -24,13 +24,20 @@ TEST(WorksheetFailure, OpenErrorsMapToDosCodes) {
     int Code;
   };
   const std::vector<Case> cases = {
-      {std::errc::no_such_file_or_directory, 2},  {std::errc::not_a_directory, 3},
-      {std::errc::filename_too_long, 3},          {std::errc::too_many_symbolic_link_levels, 3},
-      {std::errc::too_many_files_open, 4},        {std::errc::too_many_files_open_in_system, 4},
-      {std::errc::permission_denied, 5},          {std::errc::operation_not_permitted, 5},
-      {std::errc::is_a_directory, 5},             {std::errc::read_only_file_system, 5},
-      {std::errc::not_enough_memory, 8},          {std::errc::io_error, 30},
-      {std::errc::device_or_resource_busy, 32},   {std::errc::no_such_device, 31},
+      {std::errc::no_such_file_or_directory, 2},
+      {std::errc::not_a_directory, 3},
+      {std::errc::filename_too_long, 3},
+      {std::errc::too_many_symbolic_link_levels, 3},
+      {std::errc::too_many_files_open, 4},
+      {std::errc::too_many_files_open_in_system, 4},
+      {std::errc::permission_denied, 5},
+      {std::errc::operation_not_permitted, 5},
+      {std::errc::is_a_directory, 5},
+      {std::errc::read_only_file_system, 5},
+      {std::errc::not_enough_memory, 8},
+      {std::errc::io_error, 30},
+      {std::errc::device_or_resource_busy, 32},
+      {std::errc::no_such_device, 31},
       {std::errc::invalid_argument, 31},
   };
   for (const Case& c : cases) {
@@ -51,13 +58,15 @@ TEST(WorksheetFailure, NamesAreShownWithoutControlBytes) {
       {"\x1B[2Jx.wk1", "\\x1B[2Jx.wk1"},
       {std::string("a\0b", 3), "a\\x00b"},
       {"tab\there\x7F", "tab\\x09here\\x7F"},
-      {"caf\xC3\xA9.wk1", "caf\xC3\xA9.wk1"},                       // valid UTF-8 kept
+      {"caf\xC3\xA9.wk1", "caf\xC3\xA9.wk1"},  // valid UTF-8 kept
       {"\xE2\x82\xAC \xF0\x9F\x93\x8A", "\xE2\x82\xAC \xF0\x9F\x93\x8A"},
-      {"caf\xE9.wk1", "caf\\xE9.wk1"},                              // a lone Latin-1 byte
-      {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},                          // C1 control introducer
-      {"\xC0\xAF", "\\xC0\\xAF"},                                   // overlong '/'
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                          // surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},                 // above U+10FFFF
+      {"caf\xE9.wk1", "caf\\xE9.wk1"},  // a lone Latin-1 byte
+      {"\xC2\x9B"
+       "31m",
+       "\\xC2\\x9B31m"},                             // C1 control introducer
+      {"\xC0\xAF", "\\xC0\\xAF"},                    // overlong '/'
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
       {"cut\xE2\x82", "cut\\xE2\\x82"},
       {"\x80", "\\x80"},
   };
@@ -113,28 +122,31 @@ TEST(WorksheetFailureDeathTest, FatalCasesEndTheRunWithTheReport) {
        WorksheetBuilder().Beginning().Header(testing::kRecordLabel, 12).Raw(CellHead(0, 0) + "'no end").Bytes(), 100,
        past_end, "nonul.wk1"},
       {"short label record at the end", "short.wk1", OnDisk::kFile,
-       WorksheetBuilder().Beginning().Header(testing::kRecordLabel, 3).Raw(std::string("\xFF\x00\x00", 3)).Bytes(),
-       100, past_end, "short.wk1"},
+       WorksheetBuilder().Beginning().Header(testing::kRecordLabel, 3).Raw(std::string("\xFF\x00\x00", 3)).Bytes(), 100,
+       past_end, "short.wk1"},
       {"no end record and no label", "noend.wk1", OnDisk::kFile,
-       WorksheetBuilder().Beginning().Integer(5).Number(1.0, 1).Label("x", 'N').Bytes(), 100, past_end,
-       "noend.wk1"},
+       WorksheetBuilder().Beginning().Integer(5).Number(1.0, 1).Label("x", 'N').Bytes(), 100, past_end, "noend.wk1"},
       {"a directory where the worksheet was", "dir.wk1", OnDisk::kDirectory, "", 100, past_end, "dir.wk1"},
       {"removed file", "gone.wk1", OnDisk::kNothing, "", 2, not_found, "gone.wk1"},
       {"path through a file", "plain.wk1/inner.wk1", OnDisk::kUnderAFile, "", 3, "Runtime error 003 at 0002:0001.",
        "plain.wk1/inner.wk1"},
-      {"name with control bytes", "bad\x1B[31m\xFF.wk1", OnDisk::kNothing, "", 2, not_found,
-       "bad\\x1B[31m\\xFF.wk1"},
+      {"name with control bytes", "bad\x1B[31m\xFF.wk1", OnDisk::kNothing, "", 2, not_found, "bad\\x1B[31m\\xFF.wk1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     testing::TempDir directory;
     switch (c.OnDisk) {
-      case OnDisk::kFile: testing::WriteWorksheetFile(directory / c.Name, c.Bytes); break;
-      case OnDisk::kDirectory: std::filesystem::create_directory(directory / c.Name); break;
+      case OnDisk::kFile:
+        testing::WriteWorksheetFile(directory / c.Name, c.Bytes);
+        break;
+      case OnDisk::kDirectory:
+        std::filesystem::create_directory(directory / c.Name);
+        break;
       case OnDisk::kUnderAFile:
         testing::WriteWorksheetFile(directory / std::filesystem::path(c.Name).parent_path().string(), "");
         break;
-      case OnDisk::kNothing: break;
+      case OnDisk::kNothing:
+        break;
     }
     // Opened by its name alone, from the catalogued directory, as in a run.
     const auto run = [&] {

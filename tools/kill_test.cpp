@@ -142,8 +142,8 @@ struct Figures {
   int RoundsWithWrong = 0;
   int HandEditsLost = 0;
   int StraysLeft = 0;
-  int Waited = 0;  // together: an update said it was waiting for the other
-  int GaveUp = 0;  // together: an update said another was running, and wrote nothing
+  int Waited = 0;   // together: an update said it was waiting for the other
+  int GaveUp = 0;   // together: an update said another was running, and wrote nothing
   int Refused = 0;  // editor: the update saw the list changed, and wrote nothing
   int OtherFailures = 0;
 };
@@ -222,7 +222,8 @@ int Main(const Options& options) {
       const pid_t second = Start(options, arguments(second_complete), directory, log);
       const int first_status = Wait(first);
       const int second_status = Wait(second);
-      for (const auto& [status, complete] : {std::pair{first_status, first_complete}, {second_status, second_complete}}) {
+      for (const auto& [status, complete] :
+           {std::pair{first_status, first_complete}, {second_status, second_complete}}) {
         if (status == 0 && complete) renewed = true;
         if (status != 0) ++figures.OtherFailures;
       }
@@ -242,9 +243,9 @@ int Main(const Options& options) {
       }
     } else {
       const bool complete = random() % 2 == 0;
-      const pid_t child = Start(options, complete ? std::vector<std::string>{"--update", "--complete"}
-                                                   : std::vector<std::string>{"--update"},
-                                directory, log);
+      const pid_t child = Start(
+          options, complete ? std::vector<std::string>{"--update", "--complete"} : std::vector<std::string>{"--update"},
+          directory, log);
       std::this_thread::sleep_for(std::chrono::microseconds(kill_after(random)));
       ::kill(child, SIGKILL);
       if (Wait(child) == 128 + SIGKILL) ++figures.Stopped;
@@ -281,8 +282,7 @@ int Main(const Options& options) {
             << (options.Together ? "two updates together"
                 : options.Editor ? "a hand edit saved during an incremental update"
                                  : "an update SIGKILLed at random")
-            << ", "
-            << options.Worksheets << " worksheets, seed " << options.Seed << "\n"
+            << ", " << options.Worksheets << " worksheets, seed " << options.Seed << "\n"
             << "  rounds:                        " << figures.Rounds << "\n";
   if (options.Together) {
     std::cout << "  rounds where one said it waited: " << figures.Waited << "\n"
@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
     } else if (options.Program.empty() && !argument.starts_with("-")) {
       options.Program = argument;
     } else {
-      std::cerr << "usage: kill_test PROGRAM [--rounds N] [--worksheets N] [--together | --editor] [--seed N] [--keep]\n";
+      std::cerr
+          << "usage: kill_test PROGRAM [--rounds N] [--worksheets N] [--together | --editor] [--seed N] [--keep]\n";
       return 2;
     }
   }

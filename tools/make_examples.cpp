@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
   write("DIVIDER.WK1", Sheet('\\', "Loan repayment schedule"));
   write("TITLE.WK1", Sheet('^', "   Sales plan, centred title"));
   write("MACROS.WK1", Sheet('|', "Macro notes - not printed"));
-  write("LONGLINE.WK1",
-        Sheet('\'', "A label longer than the fifty characters that a description keeps, cut short"));
+  write("LONGLINE.WK1", Sheet('\'', "A label longer than the fifty characters that a description keeps, cut short"));
   write("stock.wk1", [] {
     WorksheetBuilder sheet;
     // A label cell whose prefix is none of the five is passed over.

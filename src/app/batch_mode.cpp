@@ -6,8 +6,8 @@
 #include "app/catalogue_directory.h"
 #include "app/update_steps.h"
 #include "browser/catalogue_report.h"
-#include "catalogue/catalogue_listing.h"
 #include "catalogue/catalogue_files.h"
+#include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
 #include "platform/exit_status.h"
@@ -112,8 +112,9 @@ int RunBatchReport(FileService& files, DirectoryService& directories, std::strin
   std::error_code output_error;
   WriteCatalogueReport(read.Listing, [&](std::string_view sheet) {
     if (output_error) return;
-    output_error = form == ReportForm::kPrinterBytes ? WriteAll(out_fd, sheet)
-                                                     : WriteAll(out_fd, ScreenSafeText(sheet, form == ReportForm::kScreenUtf8));
+    output_error = form == ReportForm::kPrinterBytes
+                       ? WriteAll(out_fd, sheet)
+                       : WriteAll(out_fd, ScreenSafeText(sheet, form == ReportForm::kScreenUtf8));
   });
   return output_error ? ReportOutputFailure(output_error, err) : 0;
 }

@@ -2,8 +2,8 @@
 
 #include <getopt.h>
 
-#include "text/printable_name.h"
 #include "platform/version.h"
+#include "text/printable_name.h"
 
 namespace kaldrex {
 

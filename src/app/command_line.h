@@ -26,7 +26,7 @@ struct CommandLine {
 
 struct ParsedCommandLine {
   std::optional<CommandLine> Parsed;  // empty when the arguments are not understood
-  std::string Error;                        // what was wrong with them, fit for a terminal
+  std::string Error;                  // what was wrong with them, fit for a terminal
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);

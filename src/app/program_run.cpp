@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "browser/browse_screen.h"
-#include "catalogue/catalogue_files.h"
-#include "catalogue/list_file.h"
-#include "catalogue/name_map.h"
 #include "app/catalogue_directory.h"
 #include "app/prompt_windows.h"
 #include "app/run_state.h"
 #include "app/update_steps.h"
+#include "browser/browse_screen.h"
+#include "catalogue/catalogue_files.h"
+#include "catalogue/list_file.h"
+#include "catalogue/name_map.h"
 #include "screen/notice.h"
 #include "screen/popup_colours.h"
 
@@ -48,7 +48,8 @@ void ReportNotWritten(Screen& screen, const RunState& state, const UpdateSummary
 }
 
 void ReportAnotherUpdate(Screen& screen, const CatalogueDirectory& where) {
-  ShowNotice(screen, " Update Not Made ", {"Another update of", where.Printable, "is running.", "Nothing was written."});
+  ShowNotice(screen, " Update Not Made ",
+             {"Another update of", where.Printable, "is running.", "Nothing was written."});
 }
 
 void ReportListUnreadable(Screen& screen, const RunState& state) {
@@ -59,8 +60,8 @@ void ReportListUnreadable(Screen& screen, const RunState& state) {
 
 // A list or names file that is there but cannot be read is not a missing
 // one: say why before anything offers to build it anew.
-void ReportNotRead(Screen& screen, std::string_view title, std::string_view file_name,
-                   const std::string& catalogue_dir, const std::error_code& error, std::string_view outcome) {
+void ReportNotRead(Screen& screen, std::string_view title, std::string_view file_name, const std::string& catalogue_dir,
+                   const std::error_code& error, std::string_view outcome) {
   ShowNotice(screen, title,
              {std::string(file_name) + " could not be read in", catalogue_dir, "Reason: " + error.message(),
               std::string(outcome)});
@@ -97,8 +98,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   UpdateSummary summary;
   bool updated = false;
   // Held to the end of the write; no lock at all is no reason to stop.
-  UpdateLock lock =
-      LockForUpdate(services.Files, state.UpdateLockPatience, [&screen] { ShowUpdateWaiting(screen); });
+  UpdateLock lock = LockForUpdate(services.Files, state.UpdateLockPatience, [&screen] { ShowUpdateWaiting(screen); });
   const bool busy = lock.State == UpdateLockState::kBusy;
   // Looked up once: the list's text, the notices and the scan name the same directory.
   const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
@@ -110,8 +110,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   if (busy) {
     // Another update is writing: nothing of this one may be.
   } else if (scan.ListError) {
-    ReportListNotRead(screen, state.CatalogueDir, scan.ListError,
-                      "No update was made: the list is left as it was.");
+    ReportListNotRead(screen, state.CatalogueDir, scan.ListError, "No update was made: the list is left as it was.");
   } else if (scan.NamesError) {
     ReportNotRead(screen, " Names Not Read ", kNameMapFileName, state.CatalogueDir, scan.NamesError,
                   "No update was made; a complete update (C) rebuilds it.");

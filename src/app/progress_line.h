@@ -41,7 +41,7 @@ class ProgressLine : public ReadProgress {
   Clock Clock_;
   std::chrono::steady_clock::time_point Started_;
   std::chrono::steady_clock::time_point FirstRead_;  // when Advance was first called
-  std::size_t FirstDone_ = 0;                         // done at that call
+  std::size_t FirstDone_ = 0;                        // done at that call
   bool Reading_ = false;
   std::chrono::steady_clock::time_point LastDrawn_;
   std::size_t ShownLength_ = 0;  // characters of the line on the terminal; 0 when none

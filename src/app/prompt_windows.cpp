@@ -36,7 +36,10 @@ int ReadPromptKey(Console& console) {
 
 void ShowSplash(Screen& screen) {
   OpenPrompt(screen, 20, 9, 60, 13, " KALDREX ");
-  WriteAt(screen.Console, 11, 2, "\xFAT\xFAO\xFAR\xFAV\xFA" "E\xFAL\xFAI\xFAN\xFA" "E\xFA");
+  WriteAt(screen.Console, 11, 2,
+          "\xFAT\xFAO\xFAR\xFAV\xFA"
+          "E\xFAL\xFAI\xFAN\xFA"
+          "E\xFA");
   screen.Console.Pause(500);
   screen.Windows.CloseWindow();
 }

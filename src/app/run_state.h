@@ -25,10 +25,10 @@ struct RunState {
   UpdateMode Mode = UpdateMode::kIncremental;
   bool UpdateModeChosen = false;
   bool QuitRequested = false;
-  std::string CatalogueDir;  // the catalogued directory's text: at most 40 characters
-  std::string StartDir;      // the directory to go back to at exit, whole
-  std::string NamedDir;      // the catalogued directory as the user named it (or StartDir), for messages
-  unsigned Threads = 1;      // worksheets read at once by an update (see platform/thread_count.h)
+  std::string CatalogueDir;         // the catalogued directory's text: at most 40 characters
+  std::string StartDir;             // the directory to go back to at exit, whole
+  std::string NamedDir;             // the catalogued directory as the user named it (or StartDir), for messages
+  unsigned Threads = 1;             // worksheets read at once by an update (see platform/thread_count.h)
   LockPatience UpdateLockPatience;  // how long an update waits for another one
   BrowseState Browse;
 };

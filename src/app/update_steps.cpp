@@ -3,14 +3,14 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/carry_over.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/description_extraction.h"
 #include "catalogue/directory_scan.h"
 #include "catalogue/list_file.h"
-#include "catalogue/carry_over.h"
+#include "catalogue/name_map.h"
 #include "catalogue/sort_entries.h"
 #include "catalogue/strip_extensions.h"
-#include "catalogue/name_map.h"
 
 namespace kaldrex {
 
@@ -47,8 +47,8 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
   }
   pending.StoredList = std::move(list.Bytes);
   pending.NamesFile = std::move(names.Bytes);
-  ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, pending.NamesFile,
-                                   pending.Threads);
+  ScanResult scan =
+      ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, pending.NamesFile, pending.Threads);
   if (incremental && scan.Names.Error) {
     outcome.NamesError = scan.Names.Error;
     std::string().swap(pending.StoredList);
@@ -86,9 +86,9 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   if (!pending.ScanTable.empty()) {
     StripExtensions(pending.ScanTable);
     SortEntries(pending.ScanTable);
-    const CatalogueWrite written = WriteListFile(services.Files, pending.ScanTable, pending.CatalogueDir,
-                                                 pending.TodayText, pending.Threads, &pending.HiddenNames,
-                                                 pending.ListAsRead);
+    const CatalogueWrite written =
+        WriteListFile(services.Files, pending.ScanTable, pending.CatalogueDir, pending.TodayText, pending.Threads,
+                      &pending.HiddenNames, pending.ListAsRead);
     summary.WriteError = written.Error;
     summary.WriteStop = written.Stop;
   }

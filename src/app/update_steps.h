@@ -19,19 +19,19 @@
 namespace kaldrex {
 
 struct UpdateSummary {
-  std::size_t Worksheets = 0;  // found by the scan and written
-  std::size_t Read = 0;        // descriptions taken from the worksheets
-  std::size_t Kept = 0;        // descriptions carried over from the stored list
-  std::size_t Dropped = 0;     // stored entries whose worksheet is gone
-  std::error_code WriteError;  // the names file or the list file could not be written
+  std::size_t Worksheets = 0;                                // found by the scan and written
+  std::size_t Read = 0;                                      // descriptions taken from the worksheets
+  std::size_t Kept = 0;                                      // descriptions carried over from the stored list
+  std::size_t Dropped = 0;                                   // stored entries whose worksheet is gone
+  std::error_code WriteError;                                // the names file or the list file could not be written
   CatalogueWriteStop WriteStop = CatalogueWriteStop::kNone;  // which, or that the list was changed meanwhile
 };
 
 struct ScanOutcome {
-  std::size_t Found = 0;      // worksheets in the directory
-  std::error_code ListError;  // incremental: there is a list file, but it could not be read
+  std::size_t Found = 0;       // worksheets in the directory
+  std::error_code ListError;   // incremental: there is a list file, but it could not be read
   std::error_code NamesError;  // incremental: there is a names file, but it could not be read
-  std::error_code ScanError;  // the directory could not be read
+  std::error_code ScanError;   // the directory could not be read
 };
 
 // What the scan of an update found and read, handed to FinishUpdate, which

@@ -28,8 +28,8 @@ BrowseKey ReadBrowseKey(Console& console) {
 }
 
 bool IsMovementKey(const BrowseKey& key) {
-  return key.Extended && (key.Code == scan::kUp || key.Code == scan::kDown || key.Code == scan::kPageUp ||
-                          key.Code == scan::kPageDown);
+  return key.Extended &&
+         (key.Code == scan::kUp || key.Code == scan::kDown || key.Code == scan::kPageUp || key.Code == scan::kPageDown);
 }
 
 // Shows catalogue line number (from 1) in its row, blank-filled to the shown
@@ -138,7 +138,7 @@ BrowseResult Browse(Screen& screen, FileService& files, Printer& printer, Browse
   video.PutString(72, 0, state.BarAttr, state.ListDateText);
 
   const Command command = state.BrowseCount <= state.PageSize ? RunOnePageView(screen, printer, state)
-                                                               : RunScrollingView(screen, printer, state);
+                                                              : RunScrollingView(screen, printer, state);
   return {command, {}};
 }
 

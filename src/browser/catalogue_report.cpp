@@ -82,9 +82,9 @@ class ReportWriter {
 }  // namespace
 
 std::string FormatSummaryLine(const CatalogueListing& state) {
-  return "LAST UPDATED:  " + state.ListDateText + std::string(34, ' ') + "FILES: " +
-         RightAligned(std::to_string(std::max(state.BrowseCount, 0)), 3) + " BYTES: " +
-         RightAligned(RoundedKilobytes(state.TotalK), 4) + "K";
+  return "LAST UPDATED:  " + state.ListDateText + std::string(34, ' ') +
+         "FILES: " + RightAligned(std::to_string(std::max(state.BrowseCount, 0)), 3) +
+         " BYTES: " + RightAligned(RoundedKilobytes(state.TotalK), 4) + "K";
 }
 
 void WriteCatalogueReport(const CatalogueListing& state, const ReportSink& sink) { ReportWriter(state, sink).Write(); }

@@ -37,7 +37,8 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
 
   const auto name_of = [&scan](std::uint32_t at) -> std::string_view { return scan[at].Name; };
   NamePositions by_name(scan.size());
-  for (std::size_t at = 0; at < scan.size(); ++at) by_name.Insert(scan[at].Name, static_cast<std::uint32_t>(at), name_of);
+  for (std::size_t at = 0; at < scan.size(); ++at)
+    by_name.Insert(scan[at].Name, static_cast<std::uint32_t>(at), name_of);
 
   // The vouching records of the entries: position 2 * entry for its current
   // record, 2 * entry + 1 for its previous one. Most have the stem their

@@ -28,10 +28,10 @@ struct CatalogueListing {
   // line n - 1, and the trailer lines follow the last of them.
   std::string LineBytes;
   std::vector<std::uint32_t> LineStarts;  // one more than there are lines, when there are any
-  int BrowseCount = 0;       // catalogue lines: every line but the last two
-  double TotalK = 0;         // sum of the size columns of all lines, in kilobytes
-  std::string ListDirText;   // first 50 characters of the directory line
-  std::string ListDateText;  // first 8 characters of the date line
+  int BrowseCount = 0;                    // catalogue lines: every line but the last two
+  double TotalK = 0;                      // sum of the size columns of all lines, in kilobytes
+  std::string ListDirText;                // first 50 characters of the directory line
+  std::string ListDateText;               // first 8 characters of the date line
 
   std::size_t LineCount() const { return LineStarts.empty() ? 0 : LineStarts.size() - 1; }
   std::string_view Line(std::size_t k) const {

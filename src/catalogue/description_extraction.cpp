@@ -84,8 +84,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   std::vector<std::uint32_t> pending;  // positions of the new entries, in table order
   for (std::size_t at = 0; at < table.size(); ++at)
     if (table[at].IsNew) pending.push_back(static_cast<std::uint32_t>(at));
-  const auto threads =
-      static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastPerThread));
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastPerThread));
   if (threads <= 1) return ReadInTurn(files, table, options.Progress);
 
   // Each thread writes only the descriptions of the entries it claimed and

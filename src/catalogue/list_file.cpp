@@ -33,9 +33,7 @@ constexpr std::array<SizeUnit, 4> kSizeUnits{{
 char LineSafe(char c) { return c == '\r' || c == '\n' || c == kEndOfFileMark ? ' ' : c; }
 
 // Copies text to out with LineSafe; returns the end of what was put.
-char* PutLineSafe(char* out, std::string_view text) {
-  return std::transform(text.begin(), text.end(), out, LineSafe);
-}
+char* PutLineSafe(char* out, std::string_view text) { return std::transform(text.begin(), text.end(), out, LineSafe); }
 
 // The writers below put text into fields that are blank already.
 void PutLeftAligned(char* field, std::string_view text, std::size_t width) {
@@ -161,7 +159,9 @@ std::string_view NameColumn(std::string_view line) {
   return name.substr(0, name.find(' '));
 }
 
-std::string_view DescriptionColumns(std::string_view line) { return Columns(line, kDescriptionColumn, kDescriptionLength); }
+std::string_view DescriptionColumns(std::string_view line) {
+  return Columns(line, kDescriptionColumn, kDescriptionLength);
+}
 
 std::string_view DateAndSizeColumns(std::string_view line) { return Columns(line, kDateColumn, kDateAndSizeLength); }
 

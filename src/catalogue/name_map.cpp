@@ -77,8 +77,8 @@ Survey SurveyRecords(std::string_view bytes) {
     at = span.End;
   }
   survey.End = at;
-  survey.Whole = version2 ? at + 1 == bytes.size() && bytes[at] == kEndMarker
-                          : at == bytes.size() && survey.Records > 0;
+  survey.Whole =
+      version2 ? at + 1 == bytes.size() && bytes[at] == kEndMarker : at == bytes.size() && survey.Records > 0;
   return survey;
 }
 

@@ -120,7 +120,6 @@ class HashesAhead {
     return hash;
   }
 
-
  private:
   void Ask(std::size_t k) {
     const std::uint32_t hash = NamePositions::HashOf(NameAt_(k));

@@ -156,8 +156,7 @@ void AssignNames(std::size_t count, const Real& real, const Name& name, const Pr
                           [&](std::size_t k) -> std::string_view { return name(with_kept_name[k]); });
   for (std::size_t k = 0; k < with_kept_name.size(); ++k) {
     const std::size_t i = with_kept_name[k];
-    auto [owner, inserted] =
-        kept_owner.Insert(name(i), kept_hashes.Take(k), static_cast<std::uint32_t>(i), name_at);
+    auto [owner, inserted] = kept_owner.Insert(name(i), kept_hashes.Take(k), static_cast<std::uint32_t>(i), name_at);
     if (inserted) {
       kept(i) = true;
     } else if (real(i) < real(owner)) {  // two files given one name: the smaller real name keeps it
@@ -269,9 +268,8 @@ void AssignNames(std::size_t count, const Real& real, const Name& name, const Pr
     pending = std::move(still_pending);
   }
 
-  std::sort(pending.begin(), pending.end(), [&](const AliasSource& a, const AliasSource& b) {
-    return real(a.Index) < real(b.Index);
-  });
+  std::sort(pending.begin(), pending.end(),
+            [&](const AliasSource& a, const AliasSource& b) { return real(a.Index) < real(b.Index); });
   for (const AliasSource& source : pending) {
     std::uint64_t value = LowDigits(source.Hash, kLastHashDigits);
     std::string alias = AliasAt(source, kLastHashDigits, value);

@@ -31,7 +31,8 @@ class CellGrid {
   // The CP437 characters of one row, 80 bytes.
   std::string RowText(int row) const {
     std::string text(kScreenColumns, ' ');
-    for (int c = 0; c < kScreenColumns; ++c) text[static_cast<std::size_t>(c)] = static_cast<char>(at(c, row).Character);
+    for (int c = 0; c < kScreenColumns; ++c)
+      text[static_cast<std::size_t>(c)] = static_cast<char>(at(c, row).Character);
     return text;
   }
 

@@ -14,9 +14,9 @@
 namespace kaldrex {
 
 struct DirectoryEntry {
-  std::string Name;           // as stored on disk, no path
-  std::int64_t Size = 0;      // bytes
-  CivilDate Modified;         // day of the last modification, local time
+  std::string Name;          // as stored on disk, no path
+  std::int64_t Size = 0;     // bytes
+  CivilDate Modified;        // day of the last modification, local time
   bool RegularFile = false;  // after following symbolic links
 
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
@@ -46,7 +46,7 @@ class DirectoryService {
   // link, one removed meanwhile) are skipped. Order is the system's. wanted
   // is called on the calling thread, once for each name, in the listing's order.
   [[nodiscard]] virtual DirectoryListing ListDirectory(const std::string& path,
-                                         const std::function<bool(std::string_view)>& wanted) = 0;
+                                                       const std::function<bool(std::string_view)>& wanted) = 0;
 };
 
 }  // namespace kaldrex

@@ -58,8 +58,8 @@ FilePrinterOpening FilePrinter::Open(const std::string& path) {
 FilePrinter::~FilePrinter() { (void)::close(Fd_); }
 
 PrintResult FilePrinter::Print(std::string_view report) {
-  const std::error_code error = Terminal_ ? WriteWithoutSigpipe(Fd_, ScreenSafeText(report, LocaleIsUtf8()))
-                                          : WriteWithoutSigpipe(Fd_, report);
+  const std::error_code error =
+      Terminal_ ? WriteWithoutSigpipe(Fd_, ScreenSafeText(report, LocaleIsUtf8())) : WriteWithoutSigpipe(Fd_, report);
   const std::error_code late_error = error ? error : LateWriteError(Fd_);
   if (late_error) return {late_error, "cannot write " + PrintableName(Path_) + ": " + late_error.message()};
   return {};

@@ -53,7 +53,7 @@ struct IdentifiedFile {
 
 struct FileContents {
   std::string Bytes;
-  std::error_code Error;   // set when the file could not be opened or read
+  std::error_code Error;    // set when the file could not be opened or read
   FileIdentity Identity{};  // of the file that was read, from its open descriptor
 };
 

@@ -109,8 +109,8 @@ void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts
 
 // Reads the next wanted name of dir into a new entry of entries; false at
 // the end of the directory, or at a failure (then error is set).
-bool ReadNextName(DIR* dir, const std::function<bool(std::string_view)>& wanted,
-                  std::vector<DirectoryEntry>& entries, std::error_code& error) {
+bool ReadNextName(DIR* dir, const std::function<bool(std::string_view)>& wanted, std::vector<DirectoryEntry>& entries,
+                  std::error_code& error) {
   for (;;) {
     errno = 0;
     const dirent* record = ::readdir(dir);
@@ -197,7 +197,7 @@ std::error_code PosixDirectoryService::ChangeDirectory(const std::string& path) 
 }
 
 DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
-                                                     const std::function<bool(std::string_view)>& wanted) {
+                                                      const std::function<bool(std::string_view)>& wanted) {
   DirectoryListing listing;
   std::vector<DirectoryEntry>& entries = listing.Entries;
   DirectoryStream dir(::opendir(path.c_str()));

@@ -46,7 +46,7 @@ std::uint64_t MappedBytes() {
   const ssize_t got = ::read(fd, text, sizeof text);
   (void)::close(fd);  // read only: nothing is lost if the close fails
   if (got <= 0) return 0;
-  std::uint64_t pages = 0;  // the first field: the total size in pages
+  std::uint64_t pages = 0;                         // the first field: the total size in pages
   (void)std::from_chars(text, text + got, pages);  // left 0 when unreadable
   const long page_size = ::sysconf(_SC_PAGESIZE);
   return page_size > 0 ? pages * static_cast<std::uint64_t>(page_size) : 0;

@@ -22,7 +22,8 @@ void ShowNotice(Screen& screen, std::string_view title, const std::vector<std::s
   const int inside_height = static_cast<int>(shown_lines) + 4;
   const int left = (kScreenColumns - (inside_width + 2)) / 2 + 1;
   const int top = (kScreenRows - (inside_height + 2)) / 2 + 1;
-  screen.Windows.OpenWindow(left, top, left + inside_width + 1, top + inside_height + 1, kPopupText, kPopupBackground, kPopupFrame);
+  screen.Windows.OpenWindow(left, top, left + inside_width + 1, top + inside_height + 1, kPopupText, kPopupBackground,
+                            kPopupFrame);
   screen.Windows.WindowTitle(title);
   screen.Console.ClearTextWindow();
   for (std::size_t i = 0; i < shown_lines; ++i) {

@@ -37,7 +37,8 @@ void Video::RestoreCells(int column, int row, int count, std::span<const std::ui
   const int start = CellIndex(column, row);
   const int n = CellsOnScreen(start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
   for (int i = 0; i < n; ++i)
-    cells.at_index(start + i) = Cell{buffer[static_cast<std::size_t>(2 * i)], buffer[static_cast<std::size_t>(2 * i + 1)]};
+    cells.at_index(start + i) =
+        Cell{buffer[static_cast<std::size_t>(2 * i)], buffer[static_cast<std::size_t>(2 * i + 1)]};
 }
 
 void Video::Beep(int count) {

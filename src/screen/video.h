@@ -31,7 +31,6 @@ class Video {
   // count two-tone beeps: 880 Hz then 440 Hz, 60 ms each.
   void Beep(int count);
 
-
  private:
   Console& Console_;
 };

@@ -19,9 +19,14 @@ void WindowStack::InitWindows(int text_colour, int background) {
   Console_.SetForeground(text_colour);
   Console_.SetBackground(background);
   WindowRecord& base = Records_[0];
-  base = WindowRecord{0, 0, kScreenColumns - 1, kScreenRows - 1,
-                      static_cast<std::uint8_t>(text_colour + 16 * background), 0,
-                      static_cast<std::uint8_t>(Console_.CursorColumn()), static_cast<std::uint8_t>(Console_.CursorRow())};
+  base = WindowRecord{0,
+                      0,
+                      kScreenColumns - 1,
+                      kScreenRows - 1,
+                      static_cast<std::uint8_t>(text_colour + 16 * background),
+                      0,
+                      static_cast<std::uint8_t>(Console_.CursorColumn()),
+                      static_cast<std::uint8_t>(Console_.CursorRow())};
   Depth_ = 0;
 }
 
@@ -49,10 +54,14 @@ void WindowStack::OpenWindow(int x1, int y1, int x2, int y2, int text_colour, in
   Console_.SetForeground(text_colour);
   Console_.SetBackground(background);
   WindowRecord& record = Records_[static_cast<std::size_t>(Depth_)];
-  record = WindowRecord{static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
-                        static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2),
+  record = WindowRecord{static_cast<std::uint8_t>(x1),
+                        static_cast<std::uint8_t>(y1),
+                        static_cast<std::uint8_t>(x2),
+                        static_cast<std::uint8_t>(y2),
                         static_cast<std::uint8_t>((text_colour + 16 * background) % 256),
-                        static_cast<std::uint8_t>(frame_style), 1, 1};
+                        static_cast<std::uint8_t>(frame_style),
+                        1,
+                        1};
 
   std::vector<std::uint8_t>& area = SavedAreas_[static_cast<std::size_t>(Depth_)];
   try {
@@ -77,7 +86,8 @@ void WindowStack::DrawWindow(const WindowRecord& record) {
   const int width = record.Right - record.Left + 1;
   std::string line_buffer(static_cast<std::size_t>(width), ' ');
   if (record.FrameStyle == 0) {
-    for (int row = record.Top; row <= record.Bottom; ++row) Video_.PutString(record.Left, row, record.Attribute, line_buffer);
+    for (int row = record.Top; row <= record.Bottom; ++row)
+      Video_.PutString(record.Left, row, record.Attribute, line_buffer);
     return;
   }
   const FrameStyle& c = FrameStyles_[static_cast<std::size_t>(record.FrameStyle - 1)];
@@ -91,7 +101,8 @@ void WindowStack::DrawWindow(const WindowRecord& record) {
   line_buffer.assign(static_cast<std::size_t>(width), ' ');
   line_buffer.front() = static_cast<char>(c[5]);
   line_buffer.back() = static_cast<char>(c[6]);
-  for (int row = record.Top + 1; row < record.Bottom; ++row) Video_.PutString(record.Left, row, record.Attribute, line_buffer);
+  for (int row = record.Top + 1; row < record.Bottom; ++row)
+    Video_.PutString(record.Left, row, record.Attribute, line_buffer);
   edge_row(c[2], c[3]);
   Video_.PutString(record.Left, record.Bottom, record.Attribute, line_buffer);
 }
@@ -102,8 +113,9 @@ void WindowStack::CloseWindow() {
   const int width = record.Right - record.Left + 1;
   std::vector<std::uint8_t>& area = SavedAreas_[static_cast<std::size_t>(Depth_)];
   for (int row = record.Top; row <= record.Bottom; ++row)
-    Video_.RestoreCells(record.Left, row, width,
-                        std::span<const std::uint8_t>(area).subspan(static_cast<std::size_t>((row - record.Top) * width * 2)));
+    Video_.RestoreCells(
+        record.Left, row, width,
+        std::span<const std::uint8_t>(area).subspan(static_cast<std::size_t>((row - record.Top) * width * 2)));
   BytesInUse_ -= area.size();
   std::vector<std::uint8_t>().swap(area);
 

@@ -27,7 +27,7 @@ inline constexpr FailureSite kSiteSavedAreaAllocation{0x0004, 0x0001};
 struct WindowRecord {
   std::uint8_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // 0-based, inclusive
   std::uint8_t Attribute = 0;
-  std::uint8_t FrameStyle = 0;  // 0 none, else 1-9
+  std::uint8_t FrameStyle = 0;            // 0 none, else 1-9
   std::uint8_t CursorX = 1, CursorY = 1;  // the cursor when a window was opened above this one
 };
 

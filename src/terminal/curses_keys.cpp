@@ -22,24 +22,38 @@ MappedKey FromFunctionKey(std::uint32_t key) {
   // The keypad's corners (A1 A3 C1 C3) are its Home, Page Up, End and Page
   // Down keys, as on the PC keypad without NumLock; its centre (B2) has no code.
   switch (key) {
-    case KEY_UP: return Extended(scan::kUp);
-    case KEY_DOWN: return Extended(scan::kDown);
-    case KEY_LEFT: return Extended(scan::kLeft);
-    case KEY_RIGHT: return Extended(scan::kRight);
+    case KEY_UP:
+      return Extended(scan::kUp);
+    case KEY_DOWN:
+      return Extended(scan::kDown);
+    case KEY_LEFT:
+      return Extended(scan::kLeft);
+    case KEY_RIGHT:
+      return Extended(scan::kRight);
     case KEY_HOME:
-    case KEY_A1: return Extended(scan::kHome);
+    case KEY_A1:
+      return Extended(scan::kHome);
     case KEY_END:
-    case KEY_C1: return Extended(scan::kEnd);
+    case KEY_C1:
+      return Extended(scan::kEnd);
     case KEY_PPAGE:
-    case KEY_A3: return Extended(scan::kPageUp);
+    case KEY_A3:
+      return Extended(scan::kPageUp);
     case KEY_NPAGE:
-    case KEY_C3: return Extended(scan::kPageDown);
-    case KEY_IC: return Extended(scan::kInsert);
-    case KEY_DC: return Extended(scan::kDelete);
-    case KEY_BACKSPACE: return Character(kBackspace);
-    case KEY_ENTER: return Character(kEnter);
-    case KEY_RESIZE: return {CursesKeyKind::kResize, {}};
-    default: return kNothing;
+    case KEY_C3:
+      return Extended(scan::kPageDown);
+    case KEY_IC:
+      return Extended(scan::kInsert);
+    case KEY_DC:
+      return Extended(scan::kDelete);
+    case KEY_BACKSPACE:
+      return Character(kBackspace);
+    case KEY_ENTER:
+      return Character(kEnter);
+    case KEY_RESIZE:
+      return {CursesKeyKind::kResize, {}};
+    default:
+      return kNothing;
   }
 }
 

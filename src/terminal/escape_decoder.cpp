@@ -47,17 +47,20 @@ constexpr auto Char = CursesCharacter;
 
 KeySequences CommonKeySequences() {
   KeySequences sequences = {
-      {"\x1bOp", Key(KEY_IC)},    {"\x1bOq", Key(KEY_C1)},    {"\x1bOr", Key(KEY_DOWN)},  {"\x1bOs", Key(KEY_C3)},
-      {"\x1bOt", Key(KEY_LEFT)},  {"\x1bOu", Key(KEY_B2)},    {"\x1bOv", Key(KEY_RIGHT)}, {"\x1bOw", Key(KEY_A1)},
-      {"\x1bOx", Key(KEY_UP)},    {"\x1bOy", Key(KEY_A3)},    {"\x1bOM", Key(KEY_ENTER)}, {"\x1bOj", Char('*')},
-      {"\x1bOk", Char('+')},      {"\x1bOl", Char(',')},      {"\x1bOm", Char('-')},      {"\x1bOn", Key(KEY_DC)},
-      {"\x1bOo", Char('/')},      {"\x1bOX", Char('=')},
-      {"\x1b[1~", Key(KEY_HOME)}, {"\x1b[2~", Key(KEY_IC)},   {"\x1b[3~", Key(KEY_DC)},   {"\x1b[4~", Key(KEY_END)},
-      {"\x1b[5~", Key(KEY_PPAGE)}, {"\x1b[6~", Key(KEY_NPAGE)}, {"\x1b[7~", Key(KEY_HOME)}, {"\x1b[8~", Key(KEY_END)},
-      {"\x1b[11~", Key(KEY_F(1))}, {"\x1b[12~", Key(KEY_F(2))}, {"\x1b[13~", Key(KEY_F(3))}, {"\x1b[14~", Key(KEY_F(4))},
-      {"\x1b[15~", Key(KEY_F(5))}, {"\x1b[17~", Key(KEY_F(6))}, {"\x1b[18~", Key(KEY_F(7))}, {"\x1b[19~", Key(KEY_F(8))},
-      {"\x1b[20~", Key(KEY_F(9))}, {"\x1b[21~", Key(KEY_F(10))}, {"\x1bOP", Key(KEY_F(1))},  {"\x1bOQ", Key(KEY_F(2))},
-      {"\x1bOR", Key(KEY_F(3))},   {"\x1bOS", Key(KEY_F(4))},
+      {"\x1bOp", Key(KEY_IC)},     {"\x1bOq", Key(KEY_C1)},     {"\x1bOr", Key(KEY_DOWN)},
+      {"\x1bOs", Key(KEY_C3)},     {"\x1bOt", Key(KEY_LEFT)},   {"\x1bOu", Key(KEY_B2)},
+      {"\x1bOv", Key(KEY_RIGHT)},  {"\x1bOw", Key(KEY_A1)},     {"\x1bOx", Key(KEY_UP)},
+      {"\x1bOy", Key(KEY_A3)},     {"\x1bOM", Key(KEY_ENTER)},  {"\x1bOj", Char('*')},
+      {"\x1bOk", Char('+')},       {"\x1bOl", Char(',')},       {"\x1bOm", Char('-')},
+      {"\x1bOn", Key(KEY_DC)},     {"\x1bOo", Char('/')},       {"\x1bOX", Char('=')},
+      {"\x1b[1~", Key(KEY_HOME)},  {"\x1b[2~", Key(KEY_IC)},    {"\x1b[3~", Key(KEY_DC)},
+      {"\x1b[4~", Key(KEY_END)},   {"\x1b[5~", Key(KEY_PPAGE)}, {"\x1b[6~", Key(KEY_NPAGE)},
+      {"\x1b[7~", Key(KEY_HOME)},  {"\x1b[8~", Key(KEY_END)},   {"\x1b[11~", Key(KEY_F(1))},
+      {"\x1b[12~", Key(KEY_F(2))}, {"\x1b[13~", Key(KEY_F(3))}, {"\x1b[14~", Key(KEY_F(4))},
+      {"\x1b[15~", Key(KEY_F(5))}, {"\x1b[17~", Key(KEY_F(6))}, {"\x1b[18~", Key(KEY_F(7))},
+      {"\x1b[19~", Key(KEY_F(8))}, {"\x1b[20~", Key(KEY_F(9))}, {"\x1b[21~", Key(KEY_F(10))},
+      {"\x1bOP", Key(KEY_F(1))},   {"\x1bOQ", Key(KEY_F(2))},   {"\x1bOR", Key(KEY_F(3))},
+      {"\x1bOS", Key(KEY_F(4))},
   };
   // The cursor keys, Home, End and the keypad's centre come as CSI or as SS3,
   // depending on the cursor-key mode.

@@ -23,8 +23,8 @@
 #include "terminal/size_notice.h"
 #include "terminal/terminal_signals.h"
 #include "terminal/terminfo_strings.h"
-#include "text/printable_name.h"
 #include "text/cp437.h"
+#include "text/printable_name.h"
 
 namespace kaldrex {
 
@@ -231,8 +231,9 @@ void TerminalBackend::Draw() {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = s.Cells.at(column, row);
         const CellStyle& style = s.StyleOf(cell.Attribute);
-        line[static_cast<std::size_t>(column)] = static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(cell.Character))) |
-                                                 style.Attributes | static_cast<chtype>(COLOR_PAIR(style.Pair));
+        line[static_cast<std::size_t>(column)] =
+            static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(cell.Character))) | style.Attributes |
+            static_cast<chtype>(COLOR_PAIR(style.Pair));
       }
       mvwaddchnstr(stdscr, row, 0, line.data(), kScreenColumns);
     }

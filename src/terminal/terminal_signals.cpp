@@ -100,7 +100,8 @@ TerminalSignals::TerminalSignals() {
 TerminalSignals::~TerminalSignals() {
   if (!Installed_) return;
   Release();
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) (void)::sigaction(kHandledSignals[i], &Previous_[i], nullptr);
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
+    (void)::sigaction(kHandledSignals[i], &Previous_[i], nullptr);
   // Giving back the stack that was in place (or none) cannot fail: it was in place before.
   (void)::sigaltstack(&PreviousStack_, nullptr);
 }

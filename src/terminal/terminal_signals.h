@@ -31,7 +31,7 @@ struct TerminalHandover {
   termios ProgramModes{};
   std::array<char, 512> LeaveBytes{};  // the bytes that leave the screen for the shell
   std::size_t LeaveLength = 0;
-  std::atomic<bool> Resumed{false};    // set by SIGCONT: the screen needs a full redraw
+  std::atomic<bool> Resumed{false};  // set by SIGCONT: the screen needs a full redraw
 };
 
 class TerminalSignals {

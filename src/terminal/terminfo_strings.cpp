@@ -74,7 +74,8 @@ std::string WithoutDelays(std::string_view capability) {
     if (capability.substr(at, 2) == "$<") {
       std::size_t end = at + 2;
       const std::size_t digits_from = end;
-      while (end < capability.size() && (std::isdigit(static_cast<unsigned char>(capability[end])) || capability[end] == '.'))
+      while (end < capability.size() &&
+             (std::isdigit(static_cast<unsigned char>(capability[end])) || capability[end] == '.'))
         ++end;
       const bool has_digits = end > digits_from;
       while (end < capability.size() && (capability[end] == '*' || capability[end] == '/')) ++end;
@@ -112,8 +113,8 @@ constexpr NamedKey kNamedKeys[] = {
 
 // Extended capabilities: curses gives them codes of their own.
 constexpr NamedKey kKeypadKeys[] = {
-    {"ka2", Key(KEY_UP)},  {"kb1", Key(KEY_LEFT)}, {"kb3", Key(KEY_RIGHT)}, {"kc2", Key(KEY_DOWN)},
-    {"kpZRO", Key(KEY_IC)}, {"kpDOT", Key(KEY_DC)}, {"kpMUL", Char('*')},   {"kpADD", Char('+')},
+    {"ka2", Key(KEY_UP)},   {"kb1", Key(KEY_LEFT)}, {"kb3", Key(KEY_RIGHT)}, {"kc2", Key(KEY_DOWN)},
+    {"kpZRO", Key(KEY_IC)}, {"kpDOT", Key(KEY_DC)}, {"kpMUL", Char('*')},    {"kpADD", Char('+')},
     {"kpSUB", Char('-')},   {"kpDIV", Char('/')},   {"kpCMA", Char(',')},
 };
 

@@ -40,15 +40,16 @@ constexpr std::array<char32_t, 129> kHighGlyphs = {
 // corners and joints become '+', lines '-' '=' '|', blocks and shades '#'.
 constexpr std::string_view kLowAscii = " oo*****#o#????*><|!PS-|^v><L-^v";
 constexpr std::string_view kHighAscii =
-    "?"                                  // 7F
-    "CueaaaaceeeiiiAA"                   // 80-8F
-    "EaAooouuyOUcLYPf"                   // 90-9F
-    "aiounNao?--?" "?!<>"               // A0-AF (split: no trigraph)
-    "###|++++++|+++++"                   // B0-BF
-    "++++-++++++++=++"                   // C0-CF
-    "+++++++++++#####"                   // D0-DF
-    "aBGpEsutFOOd8fen"                   // E0-EF
-    "=+><()/~o..vn2# ";                  // F0-FF
+    "?"                 // 7F
+    "CueaaaaceeeiiiAA"  // 80-8F
+    "EaAooouuyOUcLYPf"  // 90-9F
+    "aiounNao?--?"
+    "?!<>"               // A0-AF (split: no trigraph)
+    "###|++++++|+++++"   // B0-BF
+    "++++-++++++++=++"   // C0-CF
+    "+++++++++++#####"   // D0-DF
+    "aBGpEsutFOOd8fen"   // E0-EF
+    "=+><()/~o..vn2# ";  // F0-FF
 
 static_assert(kLowAscii.size() == 32);
 static_assert(kHighAscii.size() == 129);

@@ -1,6 +1,5 @@
 #include "worksheet/worksheet_walk.h"
 
-
 namespace kaldrex {
 
 namespace {

@@ -40,8 +40,8 @@ bool AllDigits(std::string_view text) {
 }
 
 void CheckSummary(std::string_view summary, const CatalogueListing& listing) {
-  const std::string head = "LAST UPDATED:  " + listing.ListDateText + std::string(34, ' ') + "FILES: " +
-                           RightAligned(std::to_string(listing.BrowseCount), 3) + " BYTES: ";
+  const std::string head = "LAST UPDATED:  " + listing.ListDateText + std::string(34, ' ') +
+                           "FILES: " + RightAligned(std::to_string(listing.BrowseCount), 3) + " BYTES: ";
   Check(summary.starts_with(head), "the summary gives the date and the number of lines");
   Check(summary.ends_with("K"), "the summary ends with K");
   std::string_view kilobytes = summary.substr(head.size(), summary.size() - head.size() - 1);

@@ -34,9 +34,9 @@ constexpr std::uint8_t kWideCharacter = 0xFC;
 constexpr std::uint32_t kEscapeValue = 27;
 
 // Keys curses may hand over decoded, among them ones the mapping ignores.
-constexpr int kCursesKeys[] = {KEY_UP,    KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME,   KEY_END,   KEY_PPAGE,
-                               KEY_NPAGE, KEY_IC,   KEY_DC,   KEY_ENTER, KEY_BACKSPACE, KEY_F(1), KEY_F(10),
-                               KEY_F(12), KEY_A1,   KEY_B2,   KEY_C3,   KEY_RESIZE, KEY_MOUSE, KEY_MAX};
+constexpr int kCursesKeys[] = {KEY_UP,    KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME,      KEY_END,   KEY_PPAGE,
+                               KEY_NPAGE, KEY_IC,   KEY_DC,   KEY_ENTER, KEY_BACKSPACE, KEY_F(1),  KEY_F(10),
+                               KEY_F(12), KEY_A1,   KEY_B2,   KEY_C3,    KEY_RESIZE,    KEY_MOUSE, KEY_MAX};
 
 struct Arrival {
   std::int64_t AtMs;

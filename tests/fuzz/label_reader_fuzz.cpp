@@ -30,8 +30,8 @@ namespace {
 using kaldrex::testing::MemoryInputFile;
 
 struct Outcome {
-  bool RanOut = false;   // the bytes ended before the walk was done
-  std::error_code Error; // with RanOut: the read failed rather than ended
+  bool RanOut = false;    // the bytes ended before the walk was done
+  std::error_code Error;  // with RanOut: the read failed rather than ended
   std::string Text;
   std::uint64_t Consumed = 0;
 
@@ -45,8 +45,8 @@ Outcome ModelWalk(std::string_view bytes) {
   const auto ran_out = [&] { return Outcome{true, {}, {}, bytes.size()}; };
   const auto word = [&](std::uint16_t& value) {
     if (bytes.size() - at < 2) return false;
-    value = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                       static_cast<unsigned char>(bytes[at + 1]) << 8);
+    value = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                   << 8);
     at += 2;
     return true;
   };
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
   constexpr std::size_t kDefault = ByteReader::kDefaultBlockSize;
-  constexpr std::array<Reads, 8> kReads{{{1, kWhole}, {7, kWhole}, {7, 3}, {512, kWhole}, {512, 5},
-                                         {kDefault, kWhole}, {kDefault, 1}, {kDefault, 100}}};
+  constexpr std::array<Reads, 8> kReads{
+      {{1, kWhole}, {7, kWhole}, {7, 3}, {512, kWhole}, {512, 5}, {kDefault, kWhole}, {kDefault, 1}, {kDefault, 100}}};
   for (const auto& [block, piece] : kReads) {
     MemoryInputFile failing(std::string(bytes), piece, fail_at);
     ByteReader reader(failing, block);

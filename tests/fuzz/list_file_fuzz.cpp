@@ -185,8 +185,7 @@ void CheckRoundTrip(const std::vector<WorksheetEntry>& entries, const std::vecto
     description.resize(50, ' ');
     Check(again[k].Description == description, "descriptions read back blank-filled");
   }
-  if (all_cp437)
-    Check(Rewrite(again, ModelLines(written, 80)) == written, "a written file is written again the same");
+  if (all_cp437) Check(Rewrite(again, ModelLines(written, 80)) == written, "a written file is written again the same");
 }
 
 bool ModelCatalogueStem(const std::string& stem) {

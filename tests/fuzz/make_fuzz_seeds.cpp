@@ -3,11 +3,10 @@
 // short, body lengths over 0x7FFF; list files with every kind of line end, long
 // lines, Ctrl-Z, sizes in units, UTF-8 edits; reports of 0, 56, 57 and 112
 // lines; names that differ in case, need aliases or look like them, come and
-// go; names files of both versions, whole and cut, beside lists; UTF-8 that CP437 has, has not, or is not valid; key sequences whole,
-// cut short or broken off; command lines taken and refused; names and report
-// text with escape sequences and C1 controls. The names of the sample
-// worksheets and of the real ones beside the project (when there) seed the
-// short names too; their contents are read from where they lie by tools/fuzz.
+// go; names files of both versions, whole and cut, beside lists; UTF-8 that CP437 has, has not, or is not valid; key
+// sequences whole, cut short or broken off; command lines taken and refused; names and report text with escape
+// sequences and C1 controls. The names of the sample worksheets and of the real ones beside the project (when there)
+// seed the short names too; their contents are read from where they lie by tools/fuzz.
 //
 //   make_fuzz_seeds OUTPUT_DIRECTORY SOURCE_DIRECTORY
 
@@ -75,9 +74,8 @@ std::string ListOf(std::size_t count) {
 
 void WriteListSeeds(const fs::path& dir) {
   const std::vector<WorksheetEntry> entries{
-      Entry("A", "First", 0), Entry("ABCDEFGH", std::string(50, 'D'), 99'999'999),
-      Entry("BIG", "Large", 100'000'000), Entry("HUGE", "Larger", std::int64_t{5} << 40),
-      Entry("QUART~7C", "An alias", 12345)};
+      Entry("A", "First", 0), Entry("ABCDEFGH", std::string(50, 'D'), 99'999'999), Entry("BIG", "Large", 100'000'000),
+      Entry("HUGE", "Larger", std::int64_t{5} << 40), Entry("QUART~7C", "An alias", 12345)};
   const std::string list = kaldrex::FormatListFile(entries, "/home/user/sheets", "12-24-26");
   Write(dir / "written", list);
   Write(dir / "with_scan", list + "\x1a" + "A.WK1\nNEW.WK1\nBIG.WK1\nA.WK1\nlong name.wk1\n");
@@ -87,15 +85,18 @@ void WriteListSeeds(const fs::path& dir) {
   std::string bare_cr = list;
   std::erase(bare_cr, '\n');
   Write(dir / "bare_cr", bare_cr);
-  Write(dir / "odd_lines",
-        "A        short\r\n" + std::string(120, 'W') + "\n\r\n\rNOSIZE   x" + std::string(60, ' ') + "   12 3\r\n" +
-            std::string(70, ' ') + "  97656K\r\n" + std::string(70, ' ') + "9999999T\r\ndir\r\ndate\x1atail");
+  Write(dir / "odd_lines", "A        short\r\n" + std::string(120, 'W') + "\n\r\n\rNOSIZE   x" + std::string(60, ' ') +
+                               "   12 3\r\n" + std::string(70, ' ') + "  97656K\r\n" + std::string(70, ' ') +
+                               "9999999T\r\ndir\r\ndate\x1atail");
   Write(dir / "trailer_only", "C:\\SHEETS\r\n12-24-26\r\n");
   // A description edited in a UTF-8 editor, and CP437 bytes that happen to
   // spell UTF-8.
-  Write(dir / "utf8_edit", "A        f\xc3\xbcr" + std::string(50, ' ') + "03-05-91    1234\r\n"
-                           "B        \xc3\xbc\x81" + std::string(47, ' ') + "   03-05-91    1234\r\n"
-                           "/home/user/\xc3\x9cmlaut\r\n12-24-26\r\n");
+  Write(dir / "utf8_edit", "A        f\xc3\xbcr" + std::string(50, ' ') +
+                               "03-05-91    1234\r\n"
+                               "B        \xc3\xbc\x81" +
+                               std::string(47, ' ') +
+                               "   03-05-91    1234\r\n"
+                               "/home/user/\xc3\x9cmlaut\r\n12-24-26\r\n");
 }
 
 void WriteReportSeeds(const fs::path& dir) {
@@ -148,16 +149,18 @@ void WriteTextSeeds(const fs::path& dir) {
 
 void WriteNameSeeds(const fs::path& dir, const fs::path& source) {
   Write(dir / "cases", "budget.wk1\nBUDGET.WK1\nBudget.wk1\nbudGET.WK1\n");
-  Write(dir / "comings_and_goings", "-budget.wk1\n+BUDGET.WK1\nQuarterly 1.wk1\n-Quarterly 2.wk1\n+Quarterly 3.wk1\n"
-                                    "+QUART~7C.WK1\nf\xc3\xbcr.wk1\n+F_R.WK1\n");
+  Write(dir / "comings_and_goings",
+        "-budget.wk1\n+BUDGET.WK1\nQuarterly 1.wk1\n-Quarterly 2.wk1\n+Quarterly 3.wk1\n"
+        "+QUART~7C.WK1\nf\xc3\xbcr.wk1\n+F_R.WK1\n");
   Write(dir / "aliases",
         "Quarterly Forecast 2027.wk1\nQuarterly Forecast 2028.wk1\nQUART~7C.WK1\nx.y.wk1\n.hidden.wk1\n"
         "a b.wk1\nna\xc3\xafve.wk1\nTOOLONGNAME.WK1\nname.toolong\nnoext\ntrailing.\n");
   // Read as a names file too: stems given to two files, to none, and ones no
   // catalogue name can be.
-  Write(dir / "names_file", "KALDREX names 1\nBUDGET\0budget.wk1\0BUDGET\0Budget.wk1\0QUART~7C\0"
-                            "Quarterly 1.wk1\0lower\0x.wk1\0TOOLONGSTEM\0y.wk1\0GONE\0gone.wk1\0\n"
-                            "budget.wk1\nBudget.wk1\nQuarterly 1.wk1\nx.wk1\ny.wk1\nQUART~7C.WK1\n"s);
+  Write(dir / "names_file",
+        "KALDREX names 1\nBUDGET\0budget.wk1\0BUDGET\0Budget.wk1\0QUART~7C\0"
+        "Quarterly 1.wk1\0lower\0x.wk1\0TOOLONGSTEM\0y.wk1\0GONE\0gone.wk1\0\n"
+        "budget.wk1\nBudget.wk1\nQuarterly 1.wk1\nx.wk1\ny.wk1\nQUART~7C.WK1\n"s);
   std::string many;
   for (int k = 0; k < 300; ++k) many += "Monthly sales 3-" + std::to_string(k) + ".wk1\n";
   Write(dir / "shared_prefix", many);
@@ -194,7 +197,9 @@ void WriteCommandLineSeeds(const fs::path& dir) {
 
 void WritePrintableSeeds(const fs::path& dir) {
   Write(dir / "retitle", "\x1b]0;x\x07 name");
-  Write(dir / "c1_and_invalid", "a\xc2\x9b" "6n\xc2\x85\xff\xc0\xaf\x7f");
+  Write(dir / "c1_and_invalid",
+        "a\xc2\x9b"
+        "6n\xc2\x85\xff\xc0\xaf\x7f");
   Write(dir / "report_lines", "EVIL \x1b[2J\r\n\r\r\n\n\xc9\xcd\xbb\x00\x1a\r"s);
   Write(dir / "utf8_name", "Ordner f\xc3\xbcr \xe2\x82\xac");
 }

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "terminal_text_check.h"
 #include "text/printable_name.h"
 #include "text/screen_safe_text.h"
-#include "terminal_text_check.h"
 
 namespace {
 

@@ -85,8 +85,8 @@ Names Assigned(const std::vector<std::string>& real_names, std::string_view name
   std::vector<WorksheetEntry> table = TableOf(real_names);
   const std::vector<std::string_view> previous = CurrentStems(name_map, LookUpNames(name_map, table));
   for (const std::string_view stem : previous) {
-    Check(stem.empty() || (stem.data() >= name_map.data() && stem.data() + stem.size() <= name_map.data() +
-                                                                                     name_map.size()),
+    Check(stem.empty() ||
+              (stem.data() >= name_map.data() && stem.data() + stem.size() <= name_map.data() + name_map.size()),
           "a previous stem is a part of the names file");
   }
   AssignShortNames(table, previous);

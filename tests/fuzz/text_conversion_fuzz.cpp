@@ -54,8 +54,8 @@ Utf8Sequence ModelDecode(std::string_view text) {
 
 struct ModelConversion {
   std::string Cp437;
-  bool AllValid = true;     // every byte is part of a valid sequence
-  bool BeyondAscii = false; // some sequence is a character beyond ASCII
+  bool AllValid = true;      // every byte is part of a valid sequence
+  bool BeyondAscii = false;  // some sequence is a character beyond ASCII
 };
 
 ModelConversion ModelToCp437(std::string_view utf8) {

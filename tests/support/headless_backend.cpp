@@ -5,7 +5,8 @@
 namespace kaldrex {
 
 int HeadlessBackend::BeepCount() const {
-  return static_cast<int>(std::count_if(Tones_.begin(), Tones_.end(), [](const ToneEvent& e) { return e.FrequencyHz == 880; }));
+  return static_cast<int>(
+      std::count_if(Tones_.begin(), Tones_.end(), [](const ToneEvent& e) { return e.FrequencyHz == 880; }));
 }
 
 void HeadlessBackend::Present(const CellGrid& cells, int, int, CursorShape) { LastPresented_ = cells; }

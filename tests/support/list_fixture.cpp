@@ -7,8 +7,9 @@ namespace kaldrex::testing {
 
 std::string GeneratedListLine(int number, std::int64_t size) {
   char line[128];
-  std::snprintf(line, sizeof line, "WS%04d   %-50s   %8s%8lld", number, ("Generated worksheet " + std::to_string(number)).c_str(),
-                std::string(kFixtureDate).c_str(), static_cast<long long>(size));
+  std::snprintf(line, sizeof line, "WS%04d   %-50s   %8s%8lld", number,
+                ("Generated worksheet " + std::to_string(number)).c_str(), std::string(kFixtureDate).c_str(),
+                static_cast<long long>(size));
   return line;
 }
 

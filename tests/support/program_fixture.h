@@ -69,7 +69,9 @@ struct ProgramFixture {
   static std::string Text(const CellGrid& cells, int column, int row, int count) {
     return CellText(cells, column, row, count);
   }
-  std::string Text(int column, int row, int count) const { return CellText(Screen.Console.Cells(), column, row, count); }
+  std::string Text(int column, int row, int count) const {
+    return CellText(Screen.Console.Cells(), column, row, count);
+  }
   // The screens shown at key reads whose row holds text at column.
   int ScreensShowing(int column, int row, std::string_view text) const;
 

@@ -129,13 +129,18 @@ std::string UnprivilegedRunProblem() {
   const std::string user = "user " + std::to_string(kUnprivilegedId);
   if (!WIFEXITED(status)) return "the program run as " + user + " died of signal " + std::to_string(WTERMSIG(status));
   switch (WEXITSTATUS(status)) {
-    case 0: return {};
-    case kDropped: return "the superuser cannot switch to " + user + " here";
+    case 0:
+      return {};
+    case kDropped:
+      return "the superuser cannot switch to " + user + " here";
     case kReachedTemp:
       return user + " cannot reach the temporary directory " + temp + ", where the tests make their folders";
-    case kEnteredFolder: return user + " cannot enter " + copy.Folder();
-    case kExecuted: return user + " cannot execute the program copied to " + copy.Folder() + " (/tmp mounted noexec?)";
-    default: return "the program run as " + user + " ended with status " + std::to_string(WEXITSTATUS(status));
+    case kEnteredFolder:
+      return user + " cannot enter " + copy.Folder();
+    case kExecuted:
+      return user + " cannot execute the program copied to " + copy.Folder() + " (/tmp mounted noexec?)";
+    default:
+      return "the program run as " + user + " ended with status " + std::to_string(WEXITSTATUS(status));
   }
 }
 

@@ -18,11 +18,10 @@ TEST(CellLook, BrightForegroundsAndTheBackground) {
     CellLook Look;
   };
   const Case cases[] = {
-      {14 + 16 * 1, true, {11, 4, false, false}},   // yellow on blue
-      {14 + 16 * 1, false, {3, 4, true, false}},    // brown made bright by bold
-      {8 + 16 * 7, true, {8, 7, false, false}},     // dark grey on light grey
-      {8 + 16 * 7, false, {0, 7, true, false}},
-      {4 + 16 * 6, false, {1, 3, false, false}},    // red on brown
+      {14 + 16 * 1, true, {11, 4, false, false}},  // yellow on blue
+      {14 + 16 * 1, false, {3, 4, true, false}},   // brown made bright by bold
+      {8 + 16 * 7, true, {8, 7, false, false}},    // dark grey on light grey
+      {8 + 16 * 7, false, {0, 7, true, false}},       {4 + 16 * 6, false, {1, 3, false, false}},  // red on brown
       {7 + 16 * 0 + 128, true, {7, 0, false, false}},  // the blink bit is ignored
   };
   for (const Case& c : cases) EXPECT_EQ(ColourCellLook(c.Attribute, c.SixteenColours), c.Look) << int{c.Attribute};

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <curses.h>
+#include <gtest/gtest.h>
 
 #include "terminal/curses_keys.h"
 

@@ -1,7 +1,7 @@
 // The escape-sequence decoder, fed what curses hands over at simulated times.
 
-#include <gtest/gtest.h>
 #include <curses.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
@@ -82,7 +82,8 @@ TEST(EscapeDecoder, TurnsWhatCursesHandsOverIntoKeys) {
       {"Alt-letter, then a letter", {{0, "\x1bx"}, {200, "c"}}, {Char('c')}},
       {"Alt-Enter", {{0, "\x1b\r"}}, {}},
       {"keypad 0 in application mode", {{0, "\x1bOp"}}, {Key(KEY_IC)}},
-      {"keypad 8, 3, Enter, *, point", {{0, "\x1bOx\x1bOs\x1bOM\x1bOj\x1bOn"}},
+      {"keypad 8, 3, Enter, *, point",
+       {{0, "\x1bOx\x1bOs\x1bOM\x1bOj\x1bOn"}},
        {Key(KEY_UP), Key(KEY_C3), Key(KEY_ENTER), Char('*'), Key(KEY_DC)}},
       {"split across reads", {{0, "\x1bO"}, {20, "p"}}, {Key(KEY_IC)}},
       {"CSI split in three", {{0, "\x1b["}, {10, "6"}, {30, "~"}}, {Key(KEY_NPAGE)}},

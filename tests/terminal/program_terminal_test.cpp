@@ -68,10 +68,12 @@ TEST_F(ProgramOnTerminal, FirstRunBuildsBrowsesUpdatesAndQuits) {
   const CapturedCell& label = screen[0][0];
   const CapturedCell& fill = screen[0][5];
   EXPECT_TRUE(label.Background == 44 || label.Background == 1004) << label.Background;
-  EXPECT_TRUE(label.Foreground == 97 || label.Foreground == 1015 || (label.Foreground == 37 && label.Bold)) << label.Foreground;
+  EXPECT_TRUE(label.Foreground == 97 || label.Foreground == 1015 || (label.Foreground == 37 && label.Bold))
+      << label.Foreground;
   EXPECT_TRUE(fill.Background == 44 || fill.Background == 1004) << fill.Background;
   const CapturedCell& line = screen[1][1];
-  EXPECT_TRUE(line.Foreground == 93 || line.Foreground == 1011 || (line.Foreground == 33 && line.Bold)) << line.Foreground;
+  EXPECT_TRUE(line.Foreground == 93 || line.Foreground == 1011 || (line.Foreground == 33 && line.Bold))
+      << line.Foreground;
 
   // 31 lines: the scrolling view; Page Down shows the last page.
   session.SendKeys({"NPage"});
@@ -121,8 +123,8 @@ TEST_P(KeypadOnTerminal, KeypadKeysAndUnknownSequencesDoNotEndTheRun) {
   TmuxSession session = Start({.Term = GetParam()});
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
-  const std::vector<std::string> keypad = {"KP0", "KP1", "KP2", "KP3", "KP4", "KP5", "KP6", "KP7", "KP8",
-                                           "KP9", "KP.", "KP/", "KP*", "KP-", "KP+", "KPEnter"};
+  const std::vector<std::string> keypad = {"KP0", "KP1", "KP2", "KP3", "KP4", "KP5", "KP6", "KP7",
+                                           "KP8", "KP9", "KP.", "KP/", "KP*", "KP-", "KP+", "KPEnter"};
   session.SendKeys(keypad);
   session.SendKeys({"M-x", "M-Escape", "C-Left"});
   session.SendLiteral("\x1b[99~\x1b[E\x1bO5P");
@@ -147,8 +149,10 @@ TEST_P(KeypadOnTerminal, KeypadKeysAndUnknownSequencesDoNotEndTheRun) {
   ExpectModesBack(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeypadOnTerminal, ::testing::Values("tmux-256color", "screen", "xterm"),
-                         [](const auto& info) { return std::string(info.param[0] == 't' ? "Tmux" : info.param[0] == 's' ? "Screen" : "Xterm"); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, KeypadOnTerminal, ::testing::Values("tmux-256color", "screen", "xterm"), [](const auto& info) {
+      return std::string(info.param[0] == 't' ? "Tmux" : info.param[0] == 's' ? "Screen" : "Xterm");
+    });
 
 // A way out of the program, on a terminal whose strings carry padding.
 enum class WayOut { kQuit, kCtrlC, kFatalError, kTerminated, kCrash };
@@ -201,7 +205,8 @@ TEST_P(PaddedTerminal, NoPaddingReachesThePane) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, PaddedTerminal,
-                         ::testing::Values(WayOutCase{"Quit", WayOut::kQuit, 0}, WayOutCase{"CtrlC", WayOut::kCtrlC, 130},
+                         ::testing::Values(WayOutCase{"Quit", WayOut::kQuit, 0},
+                                           WayOutCase{"CtrlC", WayOut::kCtrlC, 130},
                                            WayOutCase{"FatalError", WayOut::kFatalError, 100},
                                            WayOutCase{"Terminated", WayOut::kTerminated, 128 + SIGTERM},
                                            WayOutCase{"Crash", WayOut::kCrash, 128 + SIGSEGV}),

@@ -13,11 +13,14 @@ struct NoticeCase {
 
 TEST(SizeNotice, FitsTheTerminalBreakingBetweenWordsAndShortening) {
   const NoticeCase cases[] = {
-      {80, 24,
+      {80,
+       24,
        {"KALDREX needs a terminal of 80x25 or more; this one is 80x24. Make it larger to",
         "go on, or press Ctrl-C to quit."}},
-      {30, 10,
-       {"KALDREX needs a terminal of", "80x25 or more; this one is", "30x10. Make it larger to go", "on, or press Ctrl-C to quit."}},
+      {30,
+       10,
+       {"KALDREX needs a terminal of", "80x25 or more; this one is", "30x10. Make it larger to go",
+        "on, or press Ctrl-C to quit."}},
       {79, 1, {"KALDREX needs 80x25; this is 79x1. Enlarge it, or Ctrl-C to quit."}},
       {40, 1, {"Needs 80x25. Ctrl-C quits."}},
       {13, 2, {"Needs 80x25.", "Ctrl-C quits."}},

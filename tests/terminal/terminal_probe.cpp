@@ -93,7 +93,6 @@ void RunError(Screen& screen) {
   kaldrex::RaiseRuntimeError(kaldrex::kErrorReadPastEnd, kaldrex::kSiteWorksheetRead, "Worksheet: BROKEN.WK1");
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

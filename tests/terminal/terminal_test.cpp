@@ -61,7 +61,8 @@ void ExpectWindowGlyphs(const CapturedScreen& screen, int first_row = 2) {
 
 const CapturedCell& CellAt(const CapturedScreen& screen, int column, int row) {
   static const CapturedCell missing{"<none>"};
-  if (row >= static_cast<int>(screen.size()) || column >= static_cast<int>(screen[static_cast<std::size_t>(row)].size()))
+  if (row >= static_cast<int>(screen.size()) ||
+      column >= static_cast<int>(screen[static_cast<std::size_t>(row)].size()))
     return missing;
   return screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
@@ -113,8 +114,11 @@ TEST_P(FramedWindowTest, ShowsFrameGlyphsAndColoursAndStaysAfterExit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FramedWindowTest,
-                         ::testing::Values(ColourCase{"tmux-256color", 93, 97, false}, ColourCase{"screen", 33, 37, true}),
-                         [](const auto& info) { return std::string(info.param.Bold ? "EightColours" : "SixteenColours"); });
+                         ::testing::Values(ColourCase{"tmux-256color", 93, 97, false},
+                                           ColourCase{"screen", 33, 37, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.Bold ? "EightColours" : "SixteenColours");
+                         });
 
 struct MonochromeCase {
   const char* Name;
@@ -157,7 +161,8 @@ TEST_F(TerminalTest, OutsideAUtf8LocaleShowsAsciiStandIns) {
   ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
   const std::string text = pane.Capture();
-  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) << text;
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << text;
   const CapturedScreen screen = ParseCapture(text);
   EXPECT_EQ(RowText(screen, 2, 4, 40), "+" + std::string(16, '=') + " Probe " + std::string(15, '=') + "+");
   EXPECT_EQ(RowText(screen, 4, 4, 40), "| Framed text" + std::string(26, ' ') + "|");
@@ -195,7 +200,8 @@ TEST_F(TerminalTest, EveryCodeShowsItsGlyphAndNoControlByteReachesTheTerminal) {
 }
 
 TEST(TerminalOpen, FailsWithAMessageAndWritesNothingWithoutATerminal) {
-  const std::filesystem::path directory = std::filesystem::temp_directory_path() / ("kaldrex-open-" + std::to_string(::getpid()));
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("kaldrex-open-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
   const std::string command = std::string("'") + KALDREX_TERMINAL_PROBE + "' window </dev/null >'" +
                               (directory / "out").string() + "' 2>'" + (directory / "err").string() + "'";
@@ -240,10 +246,10 @@ TEST_P(KeysTest, ArriveAsPcCodesWithUnknownSequencesDroppedAndEscapeWithoutDelay
   pane.SendKeys({"M-x", "M-c", "C-Up", "F12"});
   pane.SendLiteral("\x1b[99~\x1b[E\x1bOz");
   pane.SendKeys({"z"});
-  const std::vector<std::string> expected = {"K:0,72", "K:0,80", "K:0,75", "K:0,77", "K:0,73", "K:0,81", "K:0,71",
-                                             "K:0,79", "K:0,82", "K:0,83", "K:0,59", "K:0,67", "K:0,68", "K:97",
-                                             "K:13",   "K:8",    "K:130",  "K:0,82", "K:0,72", "K:0,81", "K:13",
-                                             "K:42",   "K:47",   "K:122"};
+  const std::vector<std::string> expected = {"K:0,72", "K:0,80", "K:0,75", "K:0,77", "K:0,73", "K:0,81",
+                                             "K:0,71", "K:0,79", "K:0,82", "K:0,83", "K:0,59", "K:0,67",
+                                             "K:0,68", "K:97",   "K:13",   "K:8",    "K:130",  "K:0,82",
+                                             "K:0,72", "K:0,81", "K:13",   "K:42",   "K:47",   "K:122"};
   ASSERT_TRUE(pane.WaitForText(expected.back())) << pane.Capture();
   // The probe's window scrolls: its rows hold the last keys read, in order.
   std::vector<std::string> shown;
@@ -251,7 +257,8 @@ TEST_P(KeysTest, ArriveAsPcCodesWithUnknownSequencesDroppedAndEscapeWithoutDelay
   for (int row = 0; row < 25; ++row)
     if (RowText(screen, row).starts_with("K:")) shown.push_back(RowText(screen, row));
   ASSERT_GE(shown.size(), 20u) << pane.Capture();
-  EXPECT_EQ(shown, std::vector<std::string>(expected.end() - static_cast<std::ptrdiff_t>(shown.size()), expected.end()));
+  EXPECT_EQ(shown,
+            std::vector<std::string>(expected.end() - static_cast<std::ptrdiff_t>(shown.size()), expected.end()));
 
   const auto sent = std::chrono::steady_clock::now();
   pane.SendKeys({"Escape"});
@@ -267,8 +274,10 @@ TEST_P(KeysTest, ArriveAsPcCodesWithUnknownSequencesDroppedAndEscapeWithoutDelay
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeysTest, ::testing::Values("tmux-256color", "xterm", "screen"),
-                         [](const auto& info) { return std::string(info.param[0] == 't' ? "Tmux" : info.param[0] == 'x' ? "Xterm" : "Screen"); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, KeysTest, ::testing::Values("tmux-256color", "xterm", "screen"), [](const auto& info) {
+      return std::string(info.param[0] == 't' ? "Tmux" : info.param[0] == 'x' ? "Xterm" : "Screen");
+    });
 
 TEST_F(TerminalTest, CtrlCEndsTheRunWithStatus130) {
   TmuxSession pane("keys");
@@ -418,8 +427,7 @@ TEST_P(ErrorReportTest, StandsOnItsOwnRowsBelowTheLastScreen) {
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, ErrorReportTest,
-                         ::testing::Values(ReportCase{25, 22, -1}, ReportCase{30, 25, 2}),
+INSTANTIATE_TEST_SUITE_P(Heights, ErrorReportTest, ::testing::Values(ReportCase{25, 22, -1}, ReportCase{30, 25, 2}),
                          [](const auto& info) { return "Rows" + std::to_string(info.param.Rows); });
 
 TEST_F(TerminalTest, EveryBeepRingsTheBellOnce) {

@@ -126,7 +126,8 @@ std::string RowText(const CapturedScreen& screen, int row, int column, int count
   std::string text;
   if (row < 0 || row >= static_cast<int>(screen.size())) return text;
   const auto& cells = screen[static_cast<std::size_t>(row)];
-  const int end = count < 0 ? static_cast<int>(cells.size()) : std::min<int>(column + count, static_cast<int>(cells.size()));
+  const int end =
+      count < 0 ? static_cast<int>(cells.size()) : std::min<int>(column + count, static_cast<int>(cells.size()));
   for (int i = column; i < end; ++i) text += cells[static_cast<std::size_t>(i)].Glyph;
   return text;
 }
@@ -153,10 +154,9 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const PaneOpti
       << "dir=" << dir << "\n"
       << "export LC_ALL=" << Quote(options.Locale) << "\n"
       << (options.NoColor ? "export NO_COLOR=1\n" : "unset NO_COLOR\n")
-      << (options.WorkingDirectory.empty() ? "" : "cd " + Quote(options.WorkingDirectory) + "\n")
-      << "ulimit -c 0\n"
-      << (options.JobControl ? "set -m\n" : "")
-      << "sh -c 'echo $$ > \"$1/pid\"; shift; exec \"$@\"' probe \"$dir\"" << quoted_command << "\n"
+      << (options.WorkingDirectory.empty() ? "" : "cd " + Quote(options.WorkingDirectory) + "\n") << "ulimit -c 0\n"
+      << (options.JobControl ? "set -m\n" : "") << "sh -c 'echo $$ > \"$1/pid\"; shift; exec \"$@\"' probe \"$dir\""
+      << quoted_command << "\n"
       << "status=$?\n"
       << (options.JobControl ? "if [ \"$status\" = 148 ]; then\n"
                                "  stty -a > \"$dir/modes.stopped\"\n"
