@@ -53,7 +53,10 @@ CarryOverCounts AllPairsCarryOver(const std::string& list, std::vector<Worksheet
       if (old_entry.Name != scan[i].Name) continue;
       if (match == CarryOverMatch::kKeptNames && !scan[i].NameKept) {
         // Its new line would look like one it does not own.
-        if (KeyOfEntry(stem, scan[i]) == KeyOfEntry(stem, old_entry)) scan[i].LineShared = true;
+        if (!scan[i].LineShared && KeyOfEntry(stem, scan[i]) == KeyOfEntry(stem, old_entry)) {
+          scan[i].LineShared = true;
+          scan[i].SharedDescription = DescriptionHash(FormatEntryLine(old_entry));
+        }
         continue;
       }
       scan[i].Description = old_entry.Description;
@@ -169,8 +172,13 @@ TEST(CarryOverDescriptions, ALineGoesToTheFileItsRecordsVouchFor) {
     entry.TakenLine = KeyOfEntry(stem, Recorded(stem, "", size));
     return entry;
   };
-  const auto shared = [](WorksheetEntry entry) {
+  // A record that must not vouch for the line of its key with description.
+  const auto shared = [](WorksheetEntry entry, std::string description) {
+    WorksheetEntry line = entry;
+    line.Name = entry.Name.substr(0, entry.Name.find('.'));
+    line.Description = std::move(description);
     entry.LineShared = true;
+    entry.SharedDescription = DescriptionHash(FormatEntryLine(line));
     return entry;
   };
   const auto line = [](std::string stem, std::string description, std::int64_t size) {
@@ -194,11 +202,16 @@ TEST(CarryOverDescriptions, ALineGoesToTheFileItsRecordsVouchFor) {
        {line("A", "whose?", 1)},
        false,
        {"", "", ""}},
-      {"a current record that vouches for nothing",
-       {shared(Recorded("A", "a.wk1", 1))},
+      {"a current record that vouches not for the old line of its key",
+       {shared(Recorded("A", "a.wk1", 1), "another file's")},
        {line("A", "another file's", 1)},
        false,
        {"", "", ""}},
+      {"but for the line of its key with any other description: its own",
+       {shared(Recorded("A", "a.wk1", 1), "another file's")},
+       {line("A", "a's, by hand", 1)},
+       false,
+       {"a's, by hand", "", ""}},
       {"a hand-edited size column puts that line in doubt",
        {Recorded("A", "a.wk1", 1), Recorded("B", "b.wk1", 2)},
        {line("A", "a's", 10), line("B", "b's", 2)},

@@ -56,11 +56,11 @@ class NamesFile : public ::testing::Test {
     EXPECT_EQ(result.Status, 0) << result.Err;
     return result.Out;
   }
-  // Every stored description edited by hand, to "Edited " and the stem.
-  void EditDescriptions() const {
+  // Every stored description edited by hand, to prefix and the stem.
+  void EditDescriptions(const std::string& prefix = "Edited ") const {
     std::string list = dir.ReadFile("List123.Txt");
     for (std::size_t at = 0; at + kEntryLineLength + 2 < list.size() && list[at] != '/'; at = list.find('\n', at) + 1) {
-      std::string edited = "Edited " + std::string(NameColumn(std::string_view(list).substr(at, 8)));
+      std::string edited = prefix + std::string(NameColumn(std::string_view(list).substr(at, 8)));
       edited.resize(kDescriptionLength, ' ');
       list.replace(at + 9, kDescriptionLength, edited);
     }
@@ -82,10 +82,11 @@ class NamesFile : public ::testing::Test {
     return {};
   }
   // Every description is the hand edit, but for the stems given.
-  void ExpectEditsKept(const std::vector<std::string>& except, const std::string& what) const {
+  void ExpectEditsKept(const std::vector<std::string>& except, const std::string& what,
+                       const std::string& prefix = "Edited ") const {
     for (const auto& [stem, description] : Descriptions()) {
       if (std::find(except.begin(), except.end(), stem) != except.end()) continue;
-      EXPECT_EQ(description, "Edited " + stem) << what;
+      EXPECT_EQ(description, prefix + stem) << what;
     }
   }
 
@@ -107,7 +108,7 @@ TEST_F(NamesFile, AFileThatTakesAGoneFilesNameNeverTakesItsDescription) {
   const Case cases[] = {
       {"the old list left beside the new names file", "Stocks 1991", true, "4 worksheets: 1 read, 3 kept, 0 dropped\n"},
       {"the same, stock.wk1 of another size", "Stock", true, "4 worksheets: 1 read, 3 kept, 0 dropped\n"},
-      {"the new list in its place", "Stocks 1991", false, "4 worksheets: 1 read, 3 kept, 0 dropped\n"},
+      {"the new list in its place", "Stocks 1991", false, "4 worksheets: 0 read, 4 kept, 0 dropped\n"},
       {"the same, stock.wk1 of another size", "Stock", false, "4 worksheets: 0 read, 4 kept, 0 dropped\n"},
   };
   for (const Case& c : cases) {
@@ -127,6 +128,13 @@ TEST_F(NamesFile, AFileThatTakesAGoneFilesNameNeverTakesItsDescription) {
     EXPECT_EQ(Descriptions()["STOCK"], "Budget 1991") << c.What;
     ExpectEditsKept({"STOCK"}, c.What);
     EXPECT_EQ(Descriptions().size(), 4u) << c.What;
+    // From now on STOCK.WK1's own description, hand edits included, stays
+    // with it, update after update (an edit that says just what stock.wk1's
+    // line said would be taken for that line).
+    EditDescriptions("Edited again ");
+    EXPECT_EQ(Update(), "4 worksheets: 0 read, 4 kept, 0 dropped\n") << c.What;
+    EXPECT_EQ(Update(), "4 worksheets: 0 read, 4 kept, 0 dropped\n") << c.What;
+    ExpectEditsKept({}, c.What, "Edited again ");
   }
 }
 

@@ -240,7 +240,10 @@ TEST_F(LimitedUpdate, OneThreadAndManyGiveTheSameCatalogue) {
     const char* What;
     testing::ProcessOptions Options;
   };
-  std::vector<Case> cases = {{"16 open files", {.OpenFilesLimit = 16}}};
+  // The limits cap the thread count (at 16 open files to a thread or two, at
+  // 24 to several); a reader that runs short all the same hands its
+  // worksheet back, which the ShortOfResources tests show on every path.
+  std::vector<Case> cases = {{"16 open files", {.OpenFilesLimit = 16}}, {"24 open files", {.OpenFilesLimit = 24}}};
   if (!testing::kUnderAddressSanitizer) {
     cases.push_back({"40 MiB of address space", {.AddressSpaceLimit = 40L << 20}});
     cases.push_back({"200 MiB of address space", {.AddressSpaceLimit = 200L << 20}});

@@ -186,8 +186,9 @@ class NoLocks : public ForwardingFileService {
 };
 
 TEST_F(UpdateOfAPair, WithoutLocksTheUpdateGoesOnAndSaysSoOnce) {
-  for (const std::errc error :
-       {std::errc::no_lock_available, std::errc::operation_not_supported, std::errc::permission_denied}) {
+  // EBADF: an exclusive lock on a lock file opened only for reading, as on NFS.
+  for (const std::errc error : {std::errc::no_lock_available, std::errc::operation_not_supported,
+                                std::errc::bad_file_descriptor, std::errc::permission_denied}) {
     const std::string reason = std::make_error_code(error).message();
     SCOPED_TRACE(reason);
     NoLocks files(real, error);

@@ -106,7 +106,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   PendingUpdate pending = busy ? PendingUpdate{} : ScanForUpdate(state, services, where);
   const ScanOutcome scan = pending.Outcome;
   // Nothing to write: no other update waits while a notice below waits for a key.
-  if (scan.ListError || scan.ScanError || scan.Found == 0) lock.Lock.reset();
+  if (scan.ListError || scan.NamesError || scan.ScanError || scan.Found == 0) lock.Lock.reset();
   if (busy) {
     // Another update is writing: nothing of this one may be.
   } else if (scan.ListError) {

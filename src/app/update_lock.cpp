@@ -8,9 +8,13 @@
 namespace kaldrex {
 
 bool UpdateLock::Warn() const {
-  return State == UpdateLockState::kUnlocked &&
-         (Error == std::errc::no_lock_available || Error == std::errc::operation_not_supported ||
-          Error == std::errc::function_not_supported);
+  if (State != UpdateLockState::kUnlocked) return false;
+  for (const std::errc write_fails_too :
+       {std::errc::permission_denied, std::errc::operation_not_permitted, std::errc::read_only_file_system,
+        std::errc::no_such_file_or_directory, std::errc::not_a_directory}) {
+    if (Error == write_fails_too) return false;
+  }
+  return true;
 }
 
 UpdateLock LockForUpdate(FileService& files, const LockPatience& patience, const std::function<void()>& waiting) {

@@ -31,10 +31,11 @@ struct UpdateLock {
   UpdateLockState State = UpdateLockState::kUnlocked;
   std::unique_ptr<FileLock> Lock;  // set for kHeld
   std::error_code Error;           // kUnlocked: why
-  // kUnlocked because the file system has no locks: worth a line to the
-  // user. A lock file that cannot be made (a directory that may not be
-  // written, or has gone) is not: the write or the scan fails for the same
-  // reason and says so.
+  // kUnlocked for a reason worth a line to the user: the file system has no
+  // locks (or none on a file opened only for reading, as NFS), or the lock
+  // file is no regular file. A lock file that cannot be made (a directory
+  // that may not be written, or has gone) is not: the write or the scan
+  // fails for the same reason and says so.
   bool Warn() const;
 };
 

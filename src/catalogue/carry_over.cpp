@@ -52,9 +52,11 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   const auto key_at = [&](std::uint32_t position) -> std::string_view {
     return RecordKey(names_bytes, record_of(position));
   };
+  // A record vouches for the lines of its key, an 'N' record for those but
+  // the one whose description it names by its hash.
+  const auto has_record = [&](std::uint32_t position) { return record_of(position) != kNoRecord; };
   const auto vouches = [&](std::uint32_t position) {
-    const std::uint64_t record = record_of(position);
-    return record != kNoRecord && RecordVouches(names_bytes, record);
+    return has_record(position) && RecordVouches(names_bytes, record_of(position));
   };
   const auto elsewhere = [&](std::uint32_t position) {
     const std::string_view name = scan[position / 2].Name;
@@ -63,9 +65,9 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   std::size_t vouching = 0;
   std::size_t vouching_elsewhere = 0;
   for (std::uint32_t position = 0; by_records && position < 2 * scan.size(); ++position) {
-    if (!vouches(position)) continue;
+    if (!has_record(position)) continue;
     ++vouching;
-    if (elsewhere(position)) ++vouching_elsewhere;
+    if (vouches(position) && elsewhere(position)) ++vouching_elsewhere;
   }
   NamePositions by_key(vouching_elsewhere);
   std::vector<bool> claimed_twice(vouching_elsewhere > 0 ? 2 * scan.size() : 0, false);
@@ -105,7 +107,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     std::uint32_t Entry = NamePositions::kNone;
     std::uint32_t Named = NamePositions::kNone;
   };
-  const auto owner_of = [&](const LineId& id) {
+  const auto owner_of = [&](const LineId& id, std::string_view line) {
     Owner owner;
     owner.Named = by_name.Find(id.NameView(), id.NameHash, name_of);
     if (vouching > 0) {
@@ -115,7 +117,9 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
       std::uint32_t claimant = NamePositions::kNone;
       if (owner.Named != NamePositions::kNone) {
         for (const std::uint32_t position : {2 * owner.Named, 2 * owner.Named + 1}) {
-          if (!vouches(position) || key_at(position) != id.Key.View()) continue;
+          if (!has_record(position) || key_at(position) != id.Key.View() ||
+              !RecordVouchesFor(names_bytes, record_of(position), line))
+            continue;
           claimed = true;
           claimant = owner.Named;
         }
@@ -152,7 +156,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   const auto take = [&](const HeldLine& line) {
     if (!line.Id.NamesWorksheet) return;
     const std::string_view text(line.Text.data(), line.Length);
-    const Owner owner = owner_of(line.Id);
+    const Owner owner = owner_of(line.Id, text);
     if (owner.Entry == NamePositions::kNone) {
       ++untaken_lines;
       if (owner.Named == NamePositions::kNone) return;
@@ -160,8 +164,10 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
       // that entry's new record must not give it this line.
       WorksheetEntry& named = scan[owner.Named];
       const std::string_view name = named.Name;
-      if (!named.LineShared && KeyOfEntry(name.substr(0, name.find('.')), named) == KeyOfLine(text))
+      if (!named.LineShared && KeyOfEntry(name.substr(0, name.find('.')), named) == KeyOfLine(text)) {
         named.LineShared = true;
+        named.SharedDescription = DescriptionHash(text);
+      }
       return;
     }
     WorksheetEntry& entry = scan[owner.Entry];
@@ -203,7 +209,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   ForEachEntryLine(list_bytes, [&](std::string_view line) {
     identify(line, id);
     if (!id.NamesWorksheet) return;
-    const Owner owner = owner_of(id);
+    const Owner owner = owner_of(id, line);
     if (owner.Entry != NamePositions::kNone) return;
     if (owner.Named != NamePositions::kNone &&
         (goes_by_name(owner.Named) || (has_records(owner.Named) && !took[owner.Named])))

@@ -42,7 +42,8 @@ struct CarryOverCounts {
 // IsCatalogueStem) name no worksheet: they are passed over and not counted.
 // Each owner's TakenLine becomes the key of its line (the last); an entry
 // whose new line (its Name's stem, Date and Size) would have the key of a
-// line nobody owns gets LineShared. Dropped counts the distinct names of
+// line nobody owns gets LineShared, and SharedDescription the hash of that
+// line's description. Dropped counts the distinct names of
 // lines none took, but not a name that a present entry has whose records
 // vouched for no line (in doubt: it is read afresh) or that goes by name.
 // Memory beyond the bytes: tables over the scan, and 8 bytes for each stored

@@ -72,6 +72,11 @@ ReadStep ReadOne(WorksheetReader& reader, WorksheetEntry& entry, std::exception_
   } catch (const std::bad_alloc&) {
     failure = std::current_exception();
     return ReadStep::kShortOfResources;
+  } catch (...) {
+    // Kept in table order like any failure, so that the reader still leaves
+    // the others' count and none waits for it.
+    failure = std::current_exception();
+    return ReadStep::kFailed;
   }
 }
 

@@ -7,6 +7,8 @@
 #include "catalogue/list_file.h"
 #include "catalogue/name_positions.h"
 #include "platform/work_sharing.h"
+#include "text/fnv_hash.h"
+#include "text/hex_digit.h"
 
 namespace kaldrex {
 
@@ -18,6 +20,8 @@ constexpr char kCurrent = 'C';
 constexpr char kCurrentNotVouching = 'N';
 constexpr char kPrevious = 'P';
 constexpr char kEndMarker = 'E';
+// An 'N' record's hash of the description columns it vouches not for.
+constexpr std::size_t kDescriptionHashDigits = 16;
 
 // Records are looked up in runs of this many, and where each run begins is
 // all that is kept of the file's layout. Below this many runs (4096 records)
@@ -45,6 +49,7 @@ RecordSpan RecordFrom(std::string_view bytes, std::size_t begin, bool version2) 
   const std::size_t stem_end = bytes.find('\0', begin);
   if (stem_end == std::string_view::npos || stem_end == begin) return {};
   span.Real = stem_end + 1 + (version2 ? kDateAndSizeLength : 0);
+  if (version2 && bytes[begin - 1] == kCurrentNotVouching) span.Real += kDescriptionHashDigits;
   if (span.Real > bytes.size()) return {};
   const std::size_t real_end = bytes.find('\0', span.Real);
   if (real_end == std::string_view::npos || real_end == span.Real) return {};
@@ -126,9 +131,12 @@ NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& sca
   return lookup;
 }
 
-void AppendRecord(std::string& bytes, char kind, std::string_view key, std::string_view real_name) {
+void AppendRecord(std::string& bytes, char kind, std::string_view key, std::string_view real_name,
+                  std::uint64_t description_hash = 0) {
   bytes.push_back(kind);
-  bytes.append(key).append(real_name).push_back('\0');
+  bytes.append(key);
+  if (kind == kCurrentNotVouching) bytes.append(HexDigits(description_hash, kDescriptionHashDigits));
+  bytes.append(real_name).push_back('\0');
 }
 
 }  // namespace
@@ -157,13 +165,15 @@ LineKey KeyOfEntry(std::string_view stem, const WorksheetEntry& entry) {
 
 std::string FormatNameMap(const std::vector<WorksheetEntry>& entries) {
   std::size_t size = kHeader2.size() + 1;
-  for (const WorksheetEntry& entry : entries) size += 2 + kLineKeyLength + entry.RealName.size();
+  for (const WorksheetEntry& entry : entries)
+    size += 2 + kLineKeyLength + kDescriptionHashDigits + entry.RealName.size();
   std::string bytes;
   bytes.reserve(size);
   bytes += kHeader2;
   for (const WorksheetEntry& entry : entries) {
     const LineKey key = KeyOfEntry(entry.Name, entry);
-    AppendRecord(bytes, entry.LineShared ? kCurrentNotVouching : kCurrent, key.View(), entry.RealName);
+    AppendRecord(bytes, entry.LineShared ? kCurrentNotVouching : kCurrent, key.View(), entry.RealName,
+                 entry.SharedDescription);
   }
   for (const WorksheetEntry& entry : entries) {
     if (entry.TakenLine.Length == 0) continue;
@@ -196,6 +206,19 @@ std::string_view RecordKey(std::string_view bytes, std::uint64_t offset) {
 
 bool RecordVouches(std::string_view bytes, std::uint64_t offset) {
   return bytes[static_cast<std::size_t>(offset) - 1] != kCurrentNotVouching;
+}
+
+bool RecordVouchesFor(std::string_view bytes, std::uint64_t offset, std::string_view line) {
+  if (RecordVouches(bytes, offset)) return true;
+  const std::size_t hash_at = static_cast<std::size_t>(offset) + RecordKey(bytes, offset).size();
+  return bytes.substr(hash_at, kDescriptionHashDigits) != HexDigits(DescriptionHash(line), kDescriptionHashDigits);
+}
+
+std::uint64_t DescriptionHash(std::string_view line) {
+  const std::string_view description = DescriptionColumns(line);
+  std::uint64_t hash = Fnv1a64(description);
+  for (std::size_t blank = description.size(); blank < kDescriptionLength; ++blank) hash = Fnv1a64(" ", hash);
+  return hash;
 }
 
 std::vector<std::string_view> CurrentStems(std::string_view bytes, const NameLookup& lookup) {

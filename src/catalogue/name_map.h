@@ -14,8 +14,11 @@
 // name, and a NUL. No file name holds a NUL, and the columns have a fixed
 // width, so the records read back unambiguously. Kinds:
 //   'C'  current: a line of the list written with this file
-//   'N'  current, but it vouches for no line: the list on disk when it was
-//        written held a line of no present file with these very columns
+//   'N'  current, but it vouches not for the line of the list on disk when
+//        it was written that had these very columns and belonged to no
+//        present file: the 16 hexadecimal digits of the hash of that line's
+//        description columns (DescriptionHash) follow the columns, and the
+//        record vouches for a line of its columns with any other description
 //   'P'  previous: a line of the list that was on disk when this file was
 //        written belonged to this file (the list that stays beside this file
 //        should the update stop before the new list takes its place)
@@ -35,7 +38,10 @@
 // Why 'N': the records of files gone are not written, so a line of the old
 // list that belonged to a file gone (or to no file) has no record. Should a
 // present file's new line have just its stem and columns, the old list
-// staying would give that line to it; its current record says 'N' instead.
+// staying would give that line to it; its current record says 'N' instead,
+// with the hash that tells the old line's description from the new line's.
+// (A new line whose description is the old one's is read afresh: its
+// worksheet gives it again; a hand edit of it tells it apart.)
 // Where another present file owned that old line, its previous record and
 // this file's current one disagree, and the line is no one's either way.
 //
@@ -111,6 +117,11 @@ std::string_view RecordStem(std::string_view bytes, std::uint64_t offset);
 // vouches for that line.
 std::string_view RecordKey(std::string_view bytes, std::uint64_t offset);
 bool RecordVouches(std::string_view bytes, std::uint64_t offset);
+// Whether the record vouches for list line (of its key): always, but for an
+// 'N' record and the description it holds the hash of.
+bool RecordVouchesFor(std::string_view bytes, std::uint64_t offset, std::string_view line);
+// The hash of a list line's description columns, blank-filled to their width.
+std::uint64_t DescriptionHash(std::string_view line);
 
 // For each entry of the lookup, the stem of its current record (a view into
 // bytes), or empty: the stems the files keep.

@@ -7,6 +7,7 @@
 #include "catalogue/name_parts.h"
 #include "catalogue/name_positions.h"
 #include "text/ascii.h"
+#include "text/fnv_hash.h"
 #include "text/hex_digit.h"
 #include "text/utf8_cp437.h"
 
@@ -45,20 +46,7 @@ std::string CleanPart(std::string_view part, std::size_t max_length) {
   return cleaned;
 }
 
-std::uint64_t NameHash(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-std::string HexDigits(std::uint64_t value, std::size_t digits) {
-  std::string text(digits, '0');
-  for (std::size_t i = digits; i-- > 0; value >>= 4) text[i] = HexDigit(static_cast<unsigned>(value & 0xF));
-  return text;
-}
+std::uint64_t NameHash(std::string_view name) { return Fnv1a64(name); }
 
 struct AliasSource {
   std::size_t Index;  // into the real names

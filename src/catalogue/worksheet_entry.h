@@ -48,8 +48,11 @@ struct WorksheetEntry {
   // names file keeps it as the previous generation.
   LineKey TakenLine{};
   // The stored list holds a line of no present file with the key this file's
-  // new line has: its names record must not vouch for that line.
+  // new line has: its names record must not vouch for that line, which
+  // SharedDescription tells from this file's own by the hash of its
+  // description columns (see DescriptionHash).
   bool LineShared = false;
+  std::uint64_t SharedDescription = 0;
 
   friend bool operator==(const WorksheetEntry&, const WorksheetEntry&) = default;
 };

@@ -24,6 +24,7 @@
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
 #include "catalogue/list_file_lines.h"
+#include "catalogue/name_map.h"
 #include "catalogue/sort_entries.h"
 #include "catalogue/strip_extensions.h"
 #include "fuzz_check.h"
@@ -249,8 +250,11 @@ void CheckCarryOver(std::string_view bytes, const std::vector<std::string>& line
     if (found == by_name.end() || (match == CarryOverMatch::kKeptNames && !scan[found->second].NameKept)) {
       gone.insert(stem);
       // Its file's new line would look like this one, which is none of its own.
-      if (found != by_name.end() && FormatEntryLine(scan[found->second]).substr(62, 16) == key.substr(stem.size() + 1))
+      if (found != by_name.end() && !expected[found->second].LineShared &&
+          FormatEntryLine(scan[found->second]).substr(62, 16) == key.substr(stem.size() + 1)) {
         expected[found->second].LineShared = true;
+        expected[found->second].SharedDescription = DescriptionHash(lines[k]);
+      }
       continue;
     }
     WorksheetEntry& entry = expected[found->second];

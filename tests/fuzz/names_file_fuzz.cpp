@@ -73,6 +73,11 @@ ModelFile ModelRead(std::string_view bytes) {
       if (bytes.size() - pos < kColumns) break;
       record.Key = std::string(bytes.substr(record.StemAt, stem_end + 1 + kColumns - record.StemAt));
       pos += kColumns;
+      // An 'N' record's hash of the description it vouches not for.
+      if (record.Kind == 'N') {
+        if (bytes.size() - pos < 16) break;
+        pos += 16;
+      }
     }
     const std::size_t real_end = bytes.find('\0', pos);
     if (real_end == std::string_view::npos || real_end == pos) break;
@@ -123,16 +128,17 @@ std::string Lengthened(std::string_view bytes, std::size_t records) {
 }
 
 void CheckOwners(std::string_view names, const std::vector<WorksheetEntry>& scan, const NameLookup& lookup) {
-  // The keys each file's records vouch for.
+  // The keys each file's records vouch for: an 'N' record's for the lines
+  // of its key but one description.
   std::vector<std::set<std::string>> vouched(scan.size());
-  std::map<std::string, std::set<std::size_t>> claimants;
+  std::map<std::string, std::set<std::size_t>> claimants;  // by records that vouch for any line of the key
   if (lookup.Kind == NameMapKind::kVersion2) {
     for (std::size_t at = 0; at < scan.size(); ++at) {
       for (const std::uint64_t record : {lookup.Records[at].Current, lookup.Records[at].Previous}) {
-        if (record == kNoRecord || !RecordVouches(names, record)) continue;
+        if (record == kNoRecord) continue;
         const std::string key(RecordKey(names, record));
         vouched[at].insert(key);
-        claimants[key].insert(at);
+        if (RecordVouches(names, record)) claimants[key].insert(at);
       }
     }
   }
@@ -143,7 +149,8 @@ void CheckOwners(std::string_view names, const std::vector<WorksheetEntry>& scan
     const std::string key(entry.TakenLine.View());
     if (lookup.Kind == NameMapKind::kVersion2 && lookup.Records[at].Any()) {
       Check(vouched[at].count(key) == 1, "a file takes only a line its records vouch for");
-      Check(claimants[key].size() == 1, "a line two files claim goes to neither");
+      Check(claimants[key].empty() || claimants[key] == std::set<std::size_t>{at},
+            "a line two files claim goes to neither");
       continue;
     }
     Check(claimants.count(key) == 0, "a line records claim never goes by name");

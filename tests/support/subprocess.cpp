@@ -74,7 +74,9 @@ class ProgramCopy {
   std::error_code Error_;
 };
 
-// In the child, between fork and exec: only calls that are safe there.
+// In the child, between fork and exec. The tests fork with no other thread
+// running, so the allocations here are safe, as long as they come before
+// the limits.
 // The identity is dropped first, so the working directory is entered with
 // the rights the program will have.
 [[noreturn]] void ExecChild(const std::vector<std::string>& arguments, const ProcessOptions& options,
@@ -86,19 +88,25 @@ class ProgramCopy {
   } else if (!start_folder.empty() && ::chdir(start_folder.c_str()) != 0) {
     ::_exit(kExitNotSetUp);
   }
-  SetLimit(RLIMIT_FSIZE, options.FileSizeLimit);
-  SetLimit(RLIMIT_AS, options.AddressSpaceLimit);
-  SetLimit(RLIMIT_NOFILE, options.OpenFilesLimit);
+  // Everything that allocates comes before the limits, which could make it
+  // fail in this copy of the test process.
   for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
-  // The test's own signal dispositions are not the program's.
-  ::signal(SIGXFSZ, SIG_DFL);
-  ::signal(SIGPIPE, SIG_DFL);
   std::vector<char*> argv;
   std::string program = binary;
   argv.push_back(program.data());
   std::vector<std::string> copies(arguments);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // The program gets standard input, output and error alone, whatever the
+  // test process holds open: a limit on open files then means the same here
+  // as anywhere, and no pipe end outlives the child in a grandchild.
+  (void)::close_range(3, ~0U, 0);  // nothing to do if it fails but run with more open
+  SetLimit(RLIMIT_FSIZE, options.FileSizeLimit);
+  SetLimit(RLIMIT_AS, options.AddressSpaceLimit);
+  SetLimit(RLIMIT_NOFILE, options.OpenFilesLimit);
+  // The test's own signal dispositions are not the program's.
+  ::signal(SIGXFSZ, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
   ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
