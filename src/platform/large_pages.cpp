@@ -14,7 +14,7 @@ void PreferLargePages(const void* start, std::size_t bytes) {
   const std::uintptr_t end = (begin + bytes) & ~(kLargePage - 1);
   if (bytes < kLargePage || end <= first) return;
   // A refusal (no large pages here) leaves the memory as it was.
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
   static_cast<void>(start);
   static_cast<void>(bytes);

@@ -103,11 +103,12 @@ class PosixSignalHold : public SignalHold {
     sigemptyset(&held);
     for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
       sigaddset(&held, signal_number);
-    pthread_sigmask(SIG_BLOCK, &held, &Previous_);
+    // Fails only for a bad argument, which these are not.
+    (void)pthread_sigmask(SIG_BLOCK, &held, &Previous_);
   }
   PosixSignalHold(const PosixSignalHold&) = delete;
   PosixSignalHold& operator=(const PosixSignalHold&) = delete;
-  ~PosixSignalHold() override { pthread_sigmask(SIG_SETMASK, &Previous_, nullptr); }
+  ~PosixSignalHold() override { (void)pthread_sigmask(SIG_SETMASK, &Previous_, nullptr); }
 
  private:
   sigset_t Previous_;
@@ -181,7 +182,7 @@ std::vector<std::string> FindStrayTemporaries(const std::string& directory, std:
       break;
     }
   }
-  ::closedir(dir);
+  (void)::closedir(dir);  // a directory only read from: nothing to lose
   return strays;
 }
 
@@ -302,7 +303,8 @@ PosixStagedFile& Posix(StagedFile& file) { return static_cast<PosixStagedFile&>(
 PosixFileService::PosixFileService(Temporaries temporaries) : Temporaries_(temporaries) {
   // The clock the file system dates files by, so a file written after this
   // moment never looks older than it.
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &RunStart_);
+  // (It cannot fail for this clock; RunStart_ stays 0 if it did, and no file is older.)
+  (void)::clock_gettime(CLOCK_REALTIME_COARSE, &RunStart_);
 }
 
 OpenedFile PosixFileService::OpenForReading(const std::string& name) {
