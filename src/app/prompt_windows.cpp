@@ -27,6 +27,16 @@ void WriteRule(Console& console, int x, int y, int length) {
   for (int i = 0; i < length; ++i) console.WriteChar(static_cast<std::uint8_t>(kRuleCharacter));
 }
 
+// The prompts about the catalogued directory: its name over a rule, and
+// what is wrong with it.
+void OpenDirectoryPrompt(Screen& screen, int x1, int x2, std::string_view catalogue_dir, int rule_length,
+                         int message_row, std::string_view message) {
+  OpenPrompt(screen, x1, 7, x2, 17, " KALDREX ");
+  WriteAt(screen.Console, 3, 2, catalogue_dir);
+  WriteRule(screen.Console, 3, 3, rule_length);
+  WriteAt(screen.Console, 3, message_row, message);
+}
+
 }  // namespace
 
 int ReadPromptKey(Console& console) {
@@ -75,10 +85,7 @@ void ShowUpdateWaiting(Screen& screen) {
 }
 
 FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {
-  OpenPrompt(screen, 15, 7, 65, 17, " KALDREX ");
-  WriteAt(screen.Console, 3, 2, catalogue_dir);
-  WriteRule(screen.Console, 3, 3, 45);
-  WriteAt(screen.Console, 3, 5, "Worksheet List Not Found in Above Directory!");
+  OpenDirectoryPrompt(screen, 15, 65, catalogue_dir, 45, 5, "Worksheet List Not Found in Above Directory!");
   WriteAt(screen.Console, 12, 7, "(C)reate List or ESC to Quit");
   for (;;) {
     const int key = ReadPromptKey(screen.Console);
@@ -90,10 +97,7 @@ FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {
 }
 
 void ReportNoWorksheets(Screen& screen, std::string_view catalogue_dir) {
-  OpenPrompt(screen, 11, 7, 69, 17, " KALDREX ");
-  WriteAt(screen.Console, 3, 2, catalogue_dir);
-  WriteRule(screen.Console, 3, 3, 52);
-  WriteAt(screen.Console, 3, 4, "ERROR - No Worksheet Files Found In Above Directory!");
+  OpenDirectoryPrompt(screen, 11, 69, catalogue_dir, 52, 4, "ERROR - No Worksheet Files Found In Above Directory!");
   WriteAt(screen.Console, 24, 7, "ESC to Quit");
   while (ReadPromptKey(screen.Console) != kEscape) {
   }
