@@ -221,12 +221,4 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   return counts;
 }
 
-CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
-                                      CarryOverMatch match) {
-  NameLookup names;
-  names.Kind = match == CarryOverMatch::kByName ? NameMapKind::kNone : NameMapKind::kVersion1;
-  names.Whole = true;
-  return CarryOverDescriptions(list_bytes, scan, {}, names);
-}
-
 }  // namespace kaldrex

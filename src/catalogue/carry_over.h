@@ -10,13 +10,6 @@
 
 namespace kaldrex {
 
-// How a stored line finds the scanned entry that takes its description, when
-// no version 2 names file tells.
-enum class CarryOverMatch {
-  kByName,     // the entry of that name, whichever file it is (the names were worked out afresh)
-  kKeptNames,  // the entry of that name only when it kept its name from the last update (NameKept)
-};
-
 // What the carry-over gives the entries that own stored lines.
 enum class CarryOverUse {
   kDescriptions,  // the description and IsNew = false, as well as TakenLine
@@ -51,10 +44,5 @@ struct CarryOverCounts {
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names,
                                       CarryOverUse use = CarryOverUse::kDescriptions);
-
-// The same without version 2 records: kByName as without a names file,
-// kKeptNames as with a version 1 file.
-CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
-                                      CarryOverMatch match);
 
 }  // namespace kaldrex

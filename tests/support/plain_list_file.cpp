@@ -1,5 +1,7 @@
 #include "support/plain_list_file.h"
 
+#include "catalogue/name_map.h"
+
 namespace kaldrex {
 
 std::vector<std::string> SplitListLines(std::string_view bytes, std::size_t max_length) {
@@ -35,6 +37,14 @@ std::string FormatEntryLine(const WorksheetEntry& entry) {
 std::error_code WriteListFileAlone(FileService& files, const std::vector<WorksheetEntry>& entries,
                                    std::string_view catalogue_dir, std::string_view today_text) {
   return ReplaceFile(files, std::string(kListFileName), FormatListFile(entries, catalogue_dir, today_text));
+}
+
+CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
+                                      CarryOverMatch match) {
+  NameLookup names;
+  names.Kind = match == CarryOverMatch::kByName ? NameMapKind::kNone : NameMapKind::kVersion1;
+  names.Whole = true;
+  return CarryOverDescriptions(list_bytes, scan, {}, names);
 }
 
 }  // namespace kaldrex

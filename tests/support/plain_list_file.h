@@ -1,7 +1,8 @@
 #pragma once
 // Plain forms of the list file for checking what the program writes and reads:
-// its lines and entries taken apart, one entry line or size column alone, and
-// the list file written by itself without the names file.
+// its lines and entries taken apart, one entry line or size column alone, the
+// list file written by itself without the names file, and the carry-over
+// without a version 2 names file.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/carry_over.h"
 #include "catalogue/list_file.h"
 #include "catalogue/list_file_lines.h"
 #include "catalogue/worksheet_entry.h"
@@ -34,5 +36,17 @@ std::string FormatEntryLine(const WorksheetEntry& entry);
 // of entries, leaving any names file as it is.
 [[nodiscard]] std::error_code WriteListFileAlone(FileService& files, const std::vector<WorksheetEntry>& entries,
                                                  std::string_view catalogue_dir, std::string_view today_text);
+
+// How a stored line finds the scanned entry that takes its description, when
+// no version 2 names file tells.
+enum class CarryOverMatch {
+  kByName,     // the entry of that name, whichever file it is (the names were worked out afresh)
+  kKeptNames,  // the entry of that name only when it kept its name from the last update (NameKept)
+};
+
+// CarryOverDescriptions without version 2 records: kByName as without a names
+// file, kKeptNames as with a version 1 file.
+CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
+                                      CarryOverMatch match);
 
 }  // namespace kaldrex
