@@ -83,7 +83,14 @@ FileIdentity IdentityOf(const struct stat& status) {
           static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// Whether path still names the file open on fd (and not a link): a name can
+// be renamed away and taken again while a descriptor of it is held.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
 
 // flock, again when a signal cut it short.
 int Flock(int fd, int operation) {
@@ -213,9 +220,7 @@ void RemoveIfAbandoned(const std::string& path) {
   if (Flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) return;  // its writer is still at work
   // The name may have been renamed away and taken again meanwhile: remove it
   // only while it is still the file whose lock is held.
-  struct stat opened {};
-  struct stat named {};
-  if (::fstat(fd.get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(opened, named)) return;
+  if (!StillNamed(fd.get(), path)) return;
   // Best effort: a stray that cannot be removed (another user's, say) does no harm.
   (void)::unlink(path.c_str());
 }
@@ -286,9 +291,7 @@ std::error_code MakeNamedTemporary(const Paths& paths, FileDescriptor& fd, std::
       (void)::unlink(path.c_str());  // ours alone; the lock's failure is the one to report
       return error;
     }
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(made.get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(opened, named)) continue;
+    if (!StillNamed(made.get(), path)) continue;
     fd = std::move(made);
     temporary = std::move(path);
     return {};
