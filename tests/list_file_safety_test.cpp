@@ -27,7 +27,7 @@ using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::RunProgramBinary;
 
-constexpr int kWellInTime = 20;  // seconds; each run here takes well under one
+using testing::kWellInTime;
 const std::string kEscape = "\x1B";
 
 class ListFileSafety : public ::testing::Test {

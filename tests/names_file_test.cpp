@@ -30,7 +30,7 @@ using testing::ProcessResult;
 using testing::RunProgramBinary;
 
 constexpr std::string_view kNames = ".List123.Names";
-constexpr int kWellInTime = 20;  // seconds; each run here takes well under one
+using testing::kWellInTime;
 
 class NamesFile : public ::testing::Test {
  protected:

@@ -16,6 +16,10 @@ struct ProcessResult {
   bool NotRun = false;    // the child could not be set up as asked (the identity could not be dropped)
 };
 
+// A timeout for a child that takes well under a second: one that runs this
+// long has waited on something.
+inline constexpr int kWellInTime = 20;  // seconds
+
 struct ProcessOptions {
   std::string Directory{};       // working directory of the child; empty: ours
   bool RemoveDirectory = false;  // rmdir Directory once the child is in it: a deleted current directory
