@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/cell_grid.h"
@@ -48,6 +49,8 @@ class Console {
   // Ctrl-C writes "^C" and a line end and ends the run (throws ProgramExit).
   int WaitKey();
   void Pause(int milliseconds);
+  // The text of the paste the last scan::kPaste key stood for.
+  std::string TakePastedText() { return Backend_.TakePastedText(); }
   void ToneOn(int frequency_hz) { Backend_.ToneOn(frequency_hz); }
   void ToneOff() { Backend_.ToneOff(); }
 

@@ -3,6 +3,7 @@
 // that shows the shared cell array, and a way to give the device back.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/cell_grid.h"
@@ -32,6 +33,9 @@ inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kPageDown = 81;
 inline constexpr std::uint8_t kInsert = 82;
 inline constexpr std::uint8_t kDelete = 83;
+// Not a PC scan code: text the user pasted arrived as one piece; the
+// backend's TakePastedText gives it. Keys that know nothing of it ignore it.
+inline constexpr std::uint8_t kPaste = 0xF0;
 }  // namespace scan
 
 inline constexpr std::uint8_t kCtrlC = 3;
@@ -66,6 +70,9 @@ class ConsoleBackend {
   // A line written after the device was given back, below the last screen
   // (the run-time error report and the line that follows it).
   virtual void WriteAfterScreen(std::string_view line) = 0;
+  // The text of the paste the last scan::kPaste key stands for (as the
+  // terminal sent it, UTF-8), and forgets it.
+  virtual std::string TakePastedText() { return {}; }
 };
 
 }  // namespace kaldrex
