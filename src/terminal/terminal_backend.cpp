@@ -39,11 +39,28 @@ bool NoColorRequested() {
   return value != nullptr && value[0] != '\0';
 }
 
+constexpr std::string_view kTerminalAdvice = "; try TERM=xterm-256color, or the batch modes --update and --report.";
+
 // TERM is the user's to set to anything, escape sequences included, and the
 // message goes to the very terminal it could not use.
-std::string CannotUseThisTerminal() {
+std::string TermValue() {
   const char* type = std::getenv("TERM");
-  return "KALDREX cannot use this terminal (TERM=" + PrintableName(type != nullptr ? type : "") + ").";
+  return PrintableName(type != nullptr ? type : "");
+}
+
+std::string CannotUseThisTerminal(TerminalType type) {
+  switch (type) {
+    case TerminalType::kNotSet:
+      return "KALDREX needs the terminal's type, but TERM is not set" + std::string(kTerminalAdvice);
+    case TerminalType::kNotDescribed:
+      return "KALDREX finds no terminfo entry for TERM=" + TermValue() + std::string(kTerminalAdvice);
+    case TerminalType::kCannotMoveTheCursor:
+      return "KALDREX cannot use this terminal (TERM=" + TermValue() + "): it cannot move the cursor" +
+             std::string(kTerminalAdvice);
+    case TerminalType::kUsable:
+      break;  // described and able, yet curses could not take it over
+  }
+  return "KALDREX cannot use this terminal (TERM=" + TermValue() + ")" + std::string(kTerminalAdvice);
 }
 
 // The curses attributes and colour pair of one PC attribute byte.
@@ -128,9 +145,10 @@ std::optional<std::string> TerminalBackend::Start() {
   TerminalHandover& handover = s.Handover;
   handover.Fd = STDOUT_FILENO;
   if (::tcgetattr(handover.Fd, &handover.ShellModes) != 0) return "KALDREX cannot read the terminal's modes.";
-  if (!TerminalCanShowAScreen(handover.Fd)) return CannotUseThisTerminal();
+  if (const TerminalType type = CheckTerminalType(handover.Fd); type != TerminalType::kUsable)
+    return CannotUseThisTerminal(type);
   s.Screen = newterm(nullptr, stdout, stdin);
-  if (s.Screen == nullptr) return CannotUseThisTerminal();
+  if (s.Screen == nullptr) return CannotUseThisTerminal(TerminalType::kUsable);
   s.Active = true;
   raw();  // Ctrl-C and Ctrl-Z arrive as keys; the console ends the run for Ctrl-C
   noecho();

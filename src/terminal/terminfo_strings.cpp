@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cell_grid.h"
 
@@ -29,13 +30,16 @@ void Append(std::string& out, const char* capability) {
 
 }  // namespace
 
-bool TerminalCanShowAScreen(int fd) {
+TerminalType CheckTerminalType(int fd) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') return TerminalType::kNotSet;
   TERMINAL* const current = cur_term;
   int status = 0;
-  if (setupterm(nullptr, fd, &status) != OK) return false;
+  if (setupterm(nullptr, fd, &status) != OK)
+    return status == 1 ? TerminalType::kCannotMoveTheCursor : TerminalType::kNotDescribed;
   const bool usable = Present(cursor_address) && hard_copy <= 0;
   del_curterm(set_curterm(current));
-  return usable;
+  return usable ? TerminalType::kUsable : TerminalType::kCannotMoveTheCursor;
 }
 
 void StayOnTheOwnScreen() {

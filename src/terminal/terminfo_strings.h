@@ -13,11 +13,17 @@
 
 namespace kaldrex {
 
-// True when the terminal named by TERM has a description curses can use and
-// can address the cursor (not a hard-copy terminal, not TERM=dumb). Asked
-// before curses takes over, since a failed takeover leaves memory behind
-// that nothing can free.
-bool TerminalCanShowAScreen(int fd);
+enum class TerminalType {
+  kUsable,               // described, and can address the cursor
+  kNotSet,               // TERM is not set, or empty
+  kNotDescribed,         // no terminfo entry for TERM (or none curses can use)
+  kCannotMoveTheCursor,  // a hard-copy terminal, TERM=dumb
+};
+
+// What the description of the terminal named by TERM allows. Asked before
+// curses takes over, since a failed takeover leaves memory behind that
+// nothing can free.
+TerminalType CheckTerminalType(int fd);
 
 // Keeps curses from switching between the terminal's own screen and the
 // alternate one, and brings the terminal back from the alternate screen

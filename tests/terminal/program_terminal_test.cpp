@@ -218,8 +218,10 @@ TEST_F(ProgramOnTerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
   ASSERT_EQ(session.WaitForExit(seconds(10)), 1) << session.Capture();
   ASSERT_TRUE(session.WaitForText("PROMPT>"));
   const CapturedScreen screen = session.CaptureScreen();
-  EXPECT_EQ(RowText(screen, 0), "kaldrex: KALDREX cannot use this terminal (TERM=dumb).");
-  EXPECT_EQ(RowText(screen, 1), "PROMPT>");
+  EXPECT_EQ(RowText(screen, 0) + RowText(screen, 1),
+            "kaldrex: KALDREX cannot use this terminal (TERM=dumb): it cannot move the cursor; try "
+            "TERM=xterm-256color, or the batch modes --update and --report.");
+  EXPECT_EQ(RowText(screen, 2), "PROMPT>");
   EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
   ExpectModesBack(session);
 }

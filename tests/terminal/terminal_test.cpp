@@ -213,23 +213,42 @@ TEST(TerminalOpen, FailsWithAMessageAndWritesNothingWithoutATerminal) {
   std::filesystem::remove_all(directory);
 }
 
-class RefusedTerminalTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+struct RefusalCase {
+  const char* Name;
+  const char* Term;  // null: not set
+  const char* Message;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.Name; }
+
+class RefusedTerminalTest : public TerminalTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedTerminalTest, GetsAOneLineMessageAndNothingDrawn) {
-  TmuxSession pane("window", PaneOptions{.Term = GetParam()});
+  const RefusalCase& c = GetParam();
+  std::vector<std::string> command = {KALDREX_TERMINAL_PROBE, "window"};
+  if (c.Term == nullptr) command.insert(command.begin(), {"env", "-u", "TERM"});
+  TmuxSession pane(command, PaneOptions{.Term = c.Term != nullptr ? c.Term : "tmux-256color"});
   ASSERT_TRUE(pane.Started());
   ASSERT_EQ(pane.WaitForExit(), 2) << pane.Capture();
   ASSERT_TRUE(pane.WaitForText("PROMPT>"));
   const CapturedScreen after = pane.CaptureScreen();
-  EXPECT_EQ(RowText(after, 0), std::string("KALDREX cannot use this terminal (TERM=") + GetParam() + ").");
-  EXPECT_EQ(RowText(after, 1), "PROMPT>");
-  for (int row = 2; row < 25; ++row) EXPECT_EQ(RowText(after, row), "") << "row " << row;
+  // One line, however many rows the pane wraps it into.
+  std::string first_rows;
+  int row = 0;
+  for (; row < 25 && RowText(after, row) != "PROMPT>"; ++row) first_rows += RowText(after, row);
+  EXPECT_EQ(first_rows,
+            std::string(c.Message) + "; try TERM=xterm-256color, or the batch modes --update and --report.");
+  for (++row; row < 25; ++row) EXPECT_EQ(RowText(after, row), "") << "row " << row;
   ExpectNormalModes(pane.ModesAfterExit());
 }
 
-// An unknown type, and one that cannot address the cursor.
-INSTANTIATE_TEST_SUITE_P(Types, RefusedTerminalTest, ::testing::Values("no-such-terminal", "dumb"),
-                         [](const auto& info) { return std::string(info.param[0] == 'd' ? "Dumb" : "Unknown"); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, RefusedTerminalTest,
+    ::testing::Values(
+        RefusalCase{"Unknown", "no-such-terminal", "KALDREX finds no terminfo entry for TERM=no-such-terminal"},
+        RefusalCase{"Unset", nullptr, "KALDREX needs the terminal's type, but TERM is not set"},
+        RefusalCase{"Dumb", "dumb", "KALDREX cannot use this terminal (TERM=dumb): it cannot move the cursor"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 class KeysTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
 
