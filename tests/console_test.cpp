@@ -114,6 +114,22 @@ TEST(Console, ExtendedKeysArriveAsZeroThenScanCode) {
   EXPECT_THROW(console.WaitKey(), KeyScriptExhausted);
 }
 
+TEST(Console, APasteIsNoKeyUnlessTheWaitAsksForIt) {
+  HeadlessScreen h;
+  h.Backend.PushPaste("pu");
+  h.Backend.PushKey('a');
+  h.Backend.PushPaste("find me");
+  h.Backend.PushKey('b');
+  Console& console = h.Screen.Console;
+  EXPECT_EQ(console.WaitKey(), 'a');
+  EXPECT_EQ(console.TakePastedText(), "");  // the paste passed over is forgotten
+  EXPECT_EQ(console.WaitKey(PasteKeys::kDeliver), 0);
+  EXPECT_EQ(console.WaitKey(PasteKeys::kDeliver), scan::kPaste);
+  EXPECT_EQ(console.TakePastedText(), "find me");
+  EXPECT_EQ(console.TakePastedText(), "");
+  EXPECT_EQ(console.WaitKey(PasteKeys::kDeliver), 'b');
+}
+
 TEST(Console, CtrlCWritesCaretCAndEndsTheRun) {
   HeadlessScreen h;
   h.Backend.PushKey(kCtrlC);

@@ -289,6 +289,20 @@ TEST(ProgramRun, PrintSendsTheLoadedCatalogueToThePrinter) {
   EXPECT_NE(f.Printer.Jobs[0].find("FILES:   1 BYTES:"), std::string::npos);
 }
 
+TEST(ProgramRun, APasteIsNotTheAnyKeyANoticeWaitsFor) {
+  ProgramFixture f;
+  f.AddWorksheet("A.WK1", "a");
+  f.Dir.WriteFile("List123.Txt", "kept as it is\r\n");
+  f.Files.ReadError = std::make_error_code(std::errc::permission_denied);
+  f.Backend.PushPaste("x");
+  f.Backend.PushKeys("x");  // the notice
+  f.Backend.PushKey(kEsc);  // the list-not-found prompt
+  ASSERT_EQ(f.Run(), 0);
+  ASSERT_EQ(f.Backend.KeyScreens.size(), 3u);
+  EXPECT_TRUE(Shows(f.Backend.KeyScreens[1], " List Not Read "));
+  EXPECT_TRUE(Shows(f.Backend.KeyScreens[2], "Worksheet List Not Found in Above Directory!"));
+}
+
 TEST(ProgramRun, AListThatIsThereButCannotBeReadIsReportedBeforeTheOfferToBuildIt) {
   ProgramFixture f;
   f.AddWorksheet("A.WK1", "a");

@@ -88,14 +88,19 @@ void Console::Present() {
   Backend_.Present(Cells_, Window_.Left + CursorX_ - 2, Window_.Top + CursorY_ - 2, CursorShape_);
 }
 
-int Console::WaitKey() {
+int Console::WaitKey(PasteKeys pastes) {
   if (PendingScan_) {
     const int code = *PendingScan_;
     PendingScan_.reset();
     return code;
   }
   Present();
-  const KeyPress key = Backend_.ReadKey();
+  KeyPress key = Backend_.ReadKey();
+  while (pastes == PasteKeys::kDrop && key.Character == 0 && key.Scan == scan::kPaste) {
+    // Nobody here takes the text: forgetting it is the point.
+    (void)Backend_.TakePastedText();
+    key = Backend_.ReadKey();
+  }
   if (key.Character == kCtrlC) {
     WriteLine("^C");
     Present();

@@ -23,6 +23,11 @@ struct TextWindow {
   friend bool operator==(const TextWindow&, const TextWindow&) = default;
 };
 
+// Whether a key wait gives the key that stands for a paste (scan::kPaste).
+// Only a text field asks for it; everywhere else a paste is no key at all,
+// so that pasted text can never run a command or answer a prompt.
+enum class PasteKeys { kDrop, kDeliver };
+
 class Console {
  public:
   explicit Console(ConsoleBackend& backend) : Backend_(backend) {}
@@ -47,7 +52,8 @@ class Console {
 
   // Next key: its character code, or 0 and then (on the next call) its scan code.
   // Ctrl-C writes "^C" and a line end and ends the run (throws ProgramExit).
-  int WaitKey();
+  // A paste is passed over, its text dropped, unless pastes asks for it.
+  int WaitKey(PasteKeys pastes = PasteKeys::kDrop);
   void Pause(int milliseconds);
   // The text of the paste the last scan::kPaste key stood for.
   std::string TakePastedText() { return Backend_.TakePastedText(); }

@@ -60,6 +60,7 @@ MappedKey FromFunctionKey(std::uint32_t key) {
 }  // namespace
 
 MappedKey KeyFromCurses(CursesInput input) {
+  if (input == kPastedInput) return Extended(scan::kPaste);
   if (input.FunctionKey) return FromFunctionKey(input.Value);
   // A NUL would read as an extended key without a scan code.
   if (input.Value == 0) return kNothing;

@@ -18,6 +18,9 @@ struct CursesInput {
 
 constexpr CursesInput CursesKey(int code) { return {true, static_cast<std::uint32_t>(code)}; }
 constexpr CursesInput CursesCharacter(char32_t c) { return {false, static_cast<std::uint32_t>(c)}; }
+// A bracketed paste, as the escape decoder reports it: a key code curses
+// never gives (its codes start at KEY_MIN). It maps to scan::kPaste.
+inline constexpr CursesInput kPastedInput{true, 0};
 
 enum class CursesKeyKind {
   kKey,     // a key the PC keyboard has

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "text/cp437.h"
+
 namespace kaldrex {
 
 namespace {
@@ -37,6 +39,56 @@ Shape ShapeOf(std::string_view sequence) {
 bool IsPrefixOfKnown(const KeySequences& sequences, std::string_view sequence) {
   const auto after = sequences.upper_bound(sequence);
   return after != sequences.end() && after->first.starts_with(sequence);
+}
+
+// The text of a paste, kept up to its limit.
+class PastedText {
+ public:
+  void Add(std::uint32_t code_point) {
+    // Not a character: no valid UTF-8 to give it.
+    if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return;
+    if (Full_) return;
+    std::string utf8;
+    AppendUtf8(utf8, static_cast<char32_t>(code_point));
+    // Whole characters, and none after the first that does not fit.
+    Full_ = Text_.size() + utf8.size() > kPasteKeptBytes;
+    if (!Full_) Text_ += utf8;
+  }
+  void Add(std::string_view ascii) {
+    for (char c : ascii) Add(static_cast<unsigned char>(c));
+  }
+  std::string Take() { return std::move(Text_); }
+
+ private:
+  std::string Text_;
+  bool Full_ = false;
+};
+
+// Reads a paste's text, its start marker taken already, up to and without
+// its end marker.
+DecodedInput ReadPaste(CursesInputSource& source) {
+  PastedText text;
+  std::string marker;  // the last bytes read while they can still begin the end marker
+  for (;;) {
+    const std::optional<CursesInput> next = source.Read(kPasteGapLimit);
+    if (!next) break;
+    if (next->FunctionKey || next->Value >= 0x80) {
+      text.Add(marker);
+      marker.clear();
+      if (!next->FunctionKey) text.Add(next->Value);
+      continue;
+    }
+    marker.push_back(static_cast<char>(next->Value));
+    if (marker == kPasteEnd) return {kPastedInput, text.Take()};
+    if (kPasteEnd.starts_with(marker)) continue;
+    // The end marker has its ESC at the start only: only an ESC can begin it anew.
+    const bool escape = marker.back() == kEscapeByte;
+    if (escape) marker.pop_back();
+    text.Add(marker);
+    marker = escape ? std::string(1, kEscapeByte) : std::string();
+  }
+  text.Add(marker);
+  return {kPastedInput, text.Take()};
 }
 
 // Short names for the table below.
@@ -73,14 +125,14 @@ KeySequences CommonKeySequences() {
   return sequences;
 }
 
-std::optional<CursesInput> ReadDecodedInput(CursesInputSource& source, const KeySequences& sequences,
-                                            std::chrono::milliseconds escape_delay) {
+std::optional<DecodedInput> ReadDecodedInput(CursesInputSource& source, const KeySequences& sequences,
+                                             std::chrono::milliseconds escape_delay) {
   std::optional<CursesInput> carried;  // an ESC that broke off a sequence and begins the next
   for (;;) {
     const std::optional<CursesInput> first = carried ? carried : source.Read(kWaitForInput);
     carried.reset();
     if (!first) return std::nullopt;
-    if (first->FunctionKey || first->Value != kEscape) return first;
+    if (first->FunctionKey || first->Value != kEscape) return DecodedInput{*first, {}};
 
     std::string sequence(1, kEscapeByte);
     // Curses hands an ESC over alone only after waiting out the escape delay
@@ -91,18 +143,22 @@ std::optional<CursesInput> ReadDecodedInput(CursesInputSource& source, const Key
       const std::optional<CursesInput> next = source.Read(wait);
       wait = escape_delay;
       if (!next) {
-        if (sequence.size() == 1) return first;
-        if (const auto known = sequences.find(sequence); known != sequences.end()) return known->second;
+        if (sequence.size() == 1) return DecodedInput{*first, {}};
+        if (const auto known = sequences.find(sequence); known != sequences.end())
+          return DecodedInput{known->second, {}};
         break;
       }
       // A key curses decoded cuts the sequence short and counts on its own.
-      if (next->FunctionKey) return next;
+      if (next->FunctionKey) return DecodedInput{*next, {}};
       // Alt with a character outside ASCII, or such a character inside a sequence.
       if (next->Value >= 0x80) break;
       sequence.push_back(static_cast<char>(next->Value));
+      // Also after an ESC of its own (Alt), which goes with it.
+      if (sequence.ends_with(kPasteStart)) return ReadPaste(source);
       const bool longer_known = IsPrefixOfKnown(sequences, sequence);
       if (!longer_known)
-        if (const auto known = sequences.find(sequence); known != sequences.end()) return known->second;
+        if (const auto known = sequences.find(sequence); known != sequences.end())
+          return DecodedInput{known->second, {}};
       if (longer_known) continue;
       const Shape shape = ShapeOf(sequence);
       if (shape == Shape::kIncomplete) continue;

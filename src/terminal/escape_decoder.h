@@ -8,6 +8,12 @@
 // intermediate bytes, a final byte; SS3: ESC O and a final byte; Alt-x: ESC
 // and one byte). A sequence in the table of known ones is its key; any other
 // is dropped, as a key the program does not know.
+//
+// A bracketed paste (bracketed_paste.h) is one unit: the start marker, the
+// text, the end marker. Only the exact end marker ends it; an ESC inside is
+// text, and so is a second start marker. It also ends at the end of input,
+// or after a gap of kPasteGapLimit. Keys that curses decoded inside the
+// text are dropped from it.
 
 #include <chrono>
 #include <functional>
@@ -15,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "terminal/bracketed_paste.h"
 #include "terminal/curses_keys.h"
 
 namespace kaldrex {
@@ -40,9 +47,14 @@ using KeySequences = std::map<std::string, CursesInput, std::less<>>;
 // in both cursor-key modes.
 KeySequences CommonKeySequences();
 
-// The next key or character. escape_delay bounds the gap between two bytes
-// of one sequence. Nothing at the end of input.
-std::optional<CursesInput> ReadDecodedInput(CursesInputSource& source, const KeySequences& sequences,
-                                            std::chrono::milliseconds escape_delay);
+struct DecodedInput {
+  CursesInput Input;       // kPastedInput for a paste
+  std::string PastedText;  // a paste's text as UTF-8, its first kPasteKeptBytes at most
+};
+
+// The next key, character or paste. escape_delay bounds the gap between two
+// bytes of one sequence. Nothing at the end of input.
+std::optional<DecodedInput> ReadDecodedInput(CursesInputSource& source, const KeySequences& sequences,
+                                             std::chrono::milliseconds escape_delay);
 
 }  // namespace kaldrex

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/exit_status.h"
 #include "platform/locale_utf8.h"
@@ -92,6 +93,8 @@ struct TerminalBackend::State {
   std::map<std::uint32_t, CursesInput> KeypadCodes;
   std::chrono::milliseconds EscapeDelay{kEscapeDelayMs};
   std::optional<std::uint8_t> SuspendKey;
+  PasteSwitches Paste;
+  std::string PastedText;  // of the last paste key read
 
   bool TooSmall = false;
   int CursorVisibility = -1;
@@ -175,11 +178,15 @@ std::optional<std::string> TerminalBackend::Start() {
   refresh();
   StayOnTheOwnScreen();
   clearok(curscr, TRUE);
+  const char* type = std::getenv("TERM");
+  s.Paste = BracketedPasteSwitches(type != nullptr ? type : "");
+  PutTerminalString(s.Paste.On);
+  (void)std::fflush(stdout);  // as in Restore: a failure means the terminal has gone
 
   // The modes a resumed run takes back; on a terminal whose modes were just
   // read this cannot fail, and if it did the shell's modes are the safe choice.
   if (::tcgetattr(handover.Fd, &handover.ProgramModes) != 0) handover.ProgramModes = handover.ShellModes;
-  const std::string leave = InterruptedRunSequence();
+  const std::string leave = InterruptedRunSequence(s.Paste.Off);
   handover.LeaveLength = std::min(leave.size(), handover.LeaveBytes.size());
   std::memcpy(handover.LeaveBytes.data(), leave.data(), handover.LeaveLength);
   s.Signals.Install(handover);
@@ -307,9 +314,9 @@ KeyPress TerminalBackend::ReadKey() {
   State& s = *State_;
   for (;;) {
     if (!s.Active) throw ProgramExit{kExitStatusHangup};
-    const std::optional<CursesInput> input = ReadDecodedInput(*this, s.Sequences, s.EscapeDelay);
+    std::optional<DecodedInput> input = ReadDecodedInput(*this, s.Sequences, s.EscapeDelay);
     if (!input) throw ProgramExit{kExitStatusHangup};
-    const MappedKey key = KeyFromCurses(*input);
+    const MappedKey key = KeyFromCurses(input->Input);
     if (key.Kind == CursesKeyKind::kResize) {
       Repaint();
       continue;
@@ -324,9 +331,12 @@ KeyPress TerminalBackend::ReadKey() {
     }
     // Keys typed at a screen the user cannot see are not acted on; Ctrl-C still ends the run.
     if (s.TooSmall && key.Key.Character != kCtrlC) continue;
+    if (key.Key.Character == 0 && key.Key.Scan == scan::kPaste) s.PastedText = std::move(input->PastedText);
     return key.Key;
   }
 }
+
+std::string TerminalBackend::TakePastedText() { return std::exchange(State_->PastedText, {}); }
 
 void TerminalBackend::Pause(int milliseconds) {
   if (State_->Active) {
@@ -360,6 +370,7 @@ void TerminalBackend::Restore() {
   const bool cursor_back = s.HasScreen && !s.TooSmall;
   curs_set(1);
   endwin();
+  PutTerminalString(s.Paste.Off);
   // Setting the modes and writing to the terminal fail only when the
   // terminal has gone; there is nobody left to tell.
   (void)::tcsetattr(s.Handover.Fd, TCSADRAIN, &s.Handover.ShellModes);

@@ -48,7 +48,7 @@ class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
   void Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) override;
   // Reads the next key. Escape sequences that stand for no key the program
   // knows are dropped, as are keys typed while the terminal is too small
-  // (except Ctrl-C). When there is no keyboard any more (end of input, or
+  // (except Ctrl-C), pastes included. When there is no keyboard any more (end of input, or
   // after Restore), ends the run with ProgramExit 129, as a hangup would.
   KeyPress ReadKey() override;
   void Pause(int milliseconds) override;
@@ -60,6 +60,7 @@ class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
   bool IsMonochrome() const override;
   void Restore() override;
   void WriteAfterScreen(std::string_view line) override;
+  std::string TakePastedText() override;
 
   struct State;
 

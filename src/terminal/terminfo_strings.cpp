@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/cell_grid.h"
+#include "terminal/bracketed_paste.h"
 
 namespace kaldrex {
 
@@ -42,6 +43,18 @@ TerminalType CheckTerminalType(int fd) {
   return usable ? TerminalType::kUsable : TerminalType::kCannotMoveTheCursor;
 }
 
+PasteSwitches BracketedPasteSwitches(std::string_view term) {
+  const char* on = tigetstr("BE");
+  const char* off = tigetstr("BD");
+  if (Present(on) && Present(off)) return {on, off};
+  if (TermFamilyTakesBracketedPaste(term)) return {std::string(kPlainPasteOn), std::string(kPlainPasteOff)};
+  return {};
+}
+
+void PutTerminalString(const std::string& capability) {
+  if (!capability.empty()) Put(capability.c_str());
+}
+
 void StayOnTheOwnScreen() {
   Put(exit_ca_mode);
   (void)std::fflush(stdout);
@@ -60,11 +73,12 @@ void PutCursorAddress(int row, int column) {
   if (Present(cursor_address)) Put(tiparm(cursor_address, row, column));
 }
 
-std::string InterruptedRunSequence() {
+std::string InterruptedRunSequence(std::string_view paste_off) {
   std::string out;
   Append(out, exit_attribute_mode);
   Append(out, keypad_local);
   Append(out, cursor_normal);
+  out += WithoutDelays(paste_off);
   if (Present(cursor_address)) Append(out, tiparm(cursor_address, kScreenRows - 1, 0));
   out += "\r\n";
   return out;

@@ -25,6 +25,20 @@ enum class TerminalType {
 // nothing can free.
 TerminalType CheckTerminalType(int fd);
 
+// The strings that turn bracketed paste on and off (bracketed_paste.h), as
+// the description has them, or the plain ones for a terminal of a family
+// known to take them; both empty for any other terminal. Asked once curses
+// holds the terminal; term is the value of TERM.
+struct PasteSwitches {
+  std::string On;
+  std::string Off;
+};
+PasteSwitches BracketedPasteSwitches(std::string_view term);
+
+// Writes a terminal string to standard output through tputs (nothing for an
+// empty one); the caller flushes.
+void PutTerminalString(const std::string& capability);
+
 // Keeps curses from switching between the terminal's own screen and the
 // alternate one, and brings the terminal back from the alternate screen
 // curses switched to when it started; called after the first refresh, it
@@ -37,10 +51,11 @@ void StayOnTheOwnScreen();
 void PutCursorAddress(int row, int column);
 
 // Plain attributes, the keypad back in its normal mode, a visible cursor,
-// and the cursor on a fresh line below a 25-row screen: what an interrupted
-// or suspended run leaves for the shell. Prepared for a signal handler,
-// which can call neither tputs nor wait out a delay: the padding is left out.
-std::string InterruptedRunSequence();
+// bracketed paste off (paste_off, which may be empty), and the cursor on a
+// fresh line below a 25-row screen: what an interrupted or suspended run
+// leaves for the shell. Prepared for a signal handler, which can call
+// neither tputs nor wait out a delay: the padding is left out.
+std::string InterruptedRunSequence(std::string_view paste_off);
 
 // A terminfo string without its delay specifications ($<5>, $<2*/>).
 std::string WithoutDelays(std::string_view capability);

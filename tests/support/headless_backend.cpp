@@ -16,6 +16,10 @@ KeyPress HeadlessBackend::ReadKey() {
   ++KeyReads_;
   const KeyPress key = Keys_.front();
   Keys_.pop_front();
+  if (key.Character == 0 && key.Scan == scan::kPaste) {
+    PastedText_ = Pastes_.empty() ? std::string() : std::move(Pastes_.front());
+    if (!Pastes_.empty()) Pastes_.pop_front();
+  }
   return key;
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console_backend.h"
@@ -35,6 +36,11 @@ class HeadlessBackend : public ConsoleBackend {
     for (char c : characters) PushKey(static_cast<std::uint8_t>(c));
   }
   void PushExtended(std::uint8_t scan_code) { Push(ExtendedKey(scan_code)); }
+  // A paste of text: the key scan::kPaste, whose text TakePastedText gives.
+  void PushPaste(std::string text) {
+    PushExtended(scan::kPaste);
+    Pastes_.push_back(std::move(text));
+  }
   std::size_t KeysLeft() const { return Keys_.size(); }
 
   std::int64_t NowMs() const { return NowMs_; }
@@ -55,9 +61,12 @@ class HeadlessBackend : public ConsoleBackend {
   bool IsMonochrome() const override { return Monochrome_; }
   void Restore() override { Restored_ = true; }
   void WriteAfterScreen(std::string_view line) override { AfterScreen_.emplace_back(line); }
+  std::string TakePastedText() override { return std::exchange(PastedText_, {}); }
 
  private:
   std::deque<KeyPress> Keys_;
+  std::deque<std::string> Pastes_;  // the texts of the pastes in Keys_
+  std::string PastedText_;          // of the last paste read
   bool Monochrome_;
   std::int64_t NowMs_ = 0;
   std::vector<ToneEvent> Tones_;

@@ -47,6 +47,7 @@ TEST(CursesKeys, MapToThePcKeyboard) {
       {"F11", key(KEY_F(11)), kNone, {}},
       {"mouse", key(KEY_MOUSE), kNone, {}},
       {"resize", key(KEY_RESIZE), CursesKeyKind::kResize, {}},
+      {"paste", kPastedInput, kKey, {0, scan::kPaste}},
   };
   for (const MappingCase& c : cases) {
     const MappedKey mapped = KeyFromCurses(c.Input);

@@ -43,6 +43,7 @@ class ProgramOnTerminal : public ::testing::Test {
     const std::vector<std::string> modes{std::istream_iterator<std::string>(words), {}};
     for (const char* mode : {"echo", "icanon", "isig"})
       EXPECT_NE(std::find(modes.begin(), modes.end(), mode), modes.end()) << mode << " is not back";
+    EXPECT_TRUE(session.PasteArrivesAsTyped()) << session.Capture();
   }
 
   TempDir Dir_;
@@ -97,6 +98,27 @@ TEST_F(ProgramOnTerminal, FirstRunBuildsBrowsesUpdatesAndQuits) {
   ExpectModesBack(session);
   EXPECT_NE(ListFile().find("NEWONE   Added later"), std::string::npos);
   EXPECT_NE(ListFile().find("BUDGET   Budget 1991"), std::string::npos);
+}
+
+TEST_F(ProgramOnTerminal, APasteRunsNoCommandAndAnswersNoPrompt) {
+  const std::filesystem::path printed = Dir_.path() / "printed.prn";
+  TmuxSession session(std::vector<std::string>{KALDREX_BINARY, "--printer=" + printed.string(), Dir_.path().string()},
+                      {.WorkingDirectory = Dir_.path().string()});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  session.Paste("c");
+  EXPECT_FALSE(session.WaitForTextGone("(C)reate List", std::chrono::milliseconds(300))) << "the paste answered";
+  session.SendKeys({"c"});
+  ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
+  // "see the copy" holds a p and a u; the ESC would quit.
+  session.Paste("see the copy: PU\x1b");
+  session.SendKeys({"NPage"});
+  ASSERT_TRUE(session.WaitForText("SHEET9   Sheet number 9")) << session.Capture();
+  EXPECT_EQ(session.Capture().find("Select Type"), std::string::npos) << session.Capture();
+  EXPECT_EQ(FileText(printed), "");
+  session.SendKeys({"Escape"});
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
+  ExpectModesBack(session);
 }
 
 TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsableTerminal) {

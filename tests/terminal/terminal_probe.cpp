@@ -1,7 +1,8 @@
 // A small program on the real terminal backend, driven by the terminal tests:
 //
 //   terminal_probe window   two framed windows; ends at the first key
-//   terminal_probe keys     shows the code of every key read; ESC ends
+//   terminal_probe keys     shows the code of every key read, and the text of
+//                           every paste (P:text); ESC ends
 //   terminal_probe glyphs   a key; all 256 codes as a 16x16 block; a key
 //   terminal_probe beeps    a key; 2 beeps; a key; a window stack refusal
 //                           (4 beeps); a key; the bell character; a key
@@ -17,6 +18,7 @@
 #include "platform/runtime_error.h"
 #include "screen/screen.h"
 #include "terminal/terminal_backend.h"
+#include "text/printable_name.h"
 #include "worksheet/worksheet_reader.h"
 
 namespace {
@@ -46,9 +48,14 @@ void RunKeys(Screen& screen) {
   kaldrex::Console& console = screen.Console;
   console.WriteLine("Press keys; ESC ends.");
   for (;;) {
-    const int code = console.WaitKey();
+    const int code = console.WaitKey(kaldrex::PasteKeys::kDeliver);
     if (code == 0) {
-      console.WriteLine("K:0," + std::to_string(console.WaitKey()));
+      const int scan_code = console.WaitKey(kaldrex::PasteKeys::kDeliver);
+      if (scan_code == kaldrex::scan::kPaste) {
+        console.WriteLine("P:" + kaldrex::PrintableName(console.TakePastedText()));
+      } else {
+        console.WriteLine("K:0," + std::to_string(scan_code));
+      }
       continue;
     }
     console.WriteLine("K:" + std::to_string(code));

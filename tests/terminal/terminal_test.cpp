@@ -41,6 +41,12 @@ void ExpectNormalModes(const std::string& stty) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), mode), seen.end()) << mode << " is not back on:\n" << stty;
 }
 
+// The terminal as the shell had it, after the program ended.
+void ExpectGivenBack(const TmuxSession& pane) {
+  ExpectNormalModes(pane.ModesAfterExit());
+  EXPECT_TRUE(pane.PasteArrivesAsTyped()) << pane.Capture();
+}
+
 std::string Repeat(const std::string& glyph, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += glyph;
@@ -110,7 +116,7 @@ TEST_P(FramedWindowTest, ShowsFrameGlyphsAndColoursAndStaysAfterExit) {
   ExpectWindowGlyphs(after);
   // The prompt comes where the program's (hidden) cursor stood: after "Solid frame".
   EXPECT_EQ(RowText(after, 13, 49, 18), "Solid framePROMPT>");
-  ExpectNormalModes(pane.ModesAfterExit());
+  ExpectGivenBack(pane);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FramedWindowTest,
@@ -308,7 +314,7 @@ TEST_F(TerminalTest, CtrlCEndsTheRunWithStatus130) {
   const CapturedScreen after = pane.CaptureScreen();
   EXPECT_EQ(RowText(after, 1), "^C");
   EXPECT_EQ(RowText(after, 2), "PROMPT>");
-  ExpectNormalModes(pane.ModesAfterExit());
+  ExpectGivenBack(pane);
 }
 
 // The row holding the probe's bottom bar, -1 when there is none.
@@ -336,7 +342,7 @@ TEST_P(SignalTest, RestoresTheTerminalAndDiesOfTheSignal) {
   ASSERT_GE(bar, 22) << pane.Capture();
   ExpectWindowGlyphs(after, bar - 22);
   EXPECT_EQ(RowText(after, 24), "PROMPT>");
-  ExpectNormalModes(pane.ModesAfterExit());
+  ExpectGivenBack(pane);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
@@ -380,6 +386,45 @@ TEST_P(SuspendTest, GivesTheTerminalBackAndRedrawsOnResume) {
 INSTANTIATE_TEST_SUITE_P(Ways, SuspendTest,
                          ::testing::Values(SuspendCase{"CtrlZ", true}, SuspendCase{"Sigtstp", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+struct PasteCase {
+  const char* Term;
+  bool Bracketed;
+};
+
+std::ostream& operator<<(std::ostream& out, const PasteCase& c) { return out << c.Term; }
+
+class PasteTest : public TerminalTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, ArrivesAsOnePasteWhereTheTerminalTakesBracketedPaste) {
+  TmuxSession pane("keys", PaneOptions{.Term = GetParam().Term});
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("Press keys")) << pane.Capture();
+  pane.Paste("ab\x1b[201xc");
+  pane.SendKeys({"z"});
+  ASSERT_TRUE(pane.WaitForText("K:122")) << pane.Capture();
+  const std::string screen = pane.Capture();
+  if (GetParam().Bracketed) {
+    EXPECT_NE(screen.find("P:ab\\x1B[201xc\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("K:97"), std::string::npos) << screen;
+  } else {
+    // Typed, as far as the program can tell.
+    EXPECT_NE(screen.find("K:97\nK:98\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("P:"), std::string::npos) << screen;
+  }
+  pane.SendKeys({"Escape"});
+  ASSERT_EQ(pane.WaitForExit(), 0);
+  ExpectGivenBack(pane);
+}
+
+// Named by the description, by the family of TERM, and neither.
+INSTANTIATE_TEST_SUITE_P(Terminals, PasteTest,
+                         ::testing::Values(PasteCase{"tmux-256color", true}, PasteCase{"screen", true},
+                                           PasteCase{"vt220", false}),
+                         [](const auto& info) {
+                           const std::string term = info.param.Term;
+                           return term == "screen" ? std::string("Screen") : term == "vt220" ? "Vt220" : "Tmux";
+                         });
 
 TEST_F(TerminalTest, SmallTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
   TmuxSession pane("keys", PaneOptions{.Columns = 60, .Rows = 20});
@@ -443,7 +488,7 @@ TEST_P(ErrorReportTest, StandsOnItsOwnRowsBelowTheLastScreen) {
   EXPECT_EQ(RowText(after, c.ReportRow + 1), "Worksheet: BROKEN.WK1");
   EXPECT_EQ(RowText(after, c.ReportRow + 2), "PROMPT>");
   EXPECT_EQ(RowText(after, c.WindowRow + 2, 4, 13), "║ Framed text");
-  ExpectNormalModes(pane.ModesAfterExit());
+  ExpectGivenBack(pane);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ErrorReportTest, ::testing::Values(ReportCase{25, 22, -1}, ReportCase{30, 25, 2}),

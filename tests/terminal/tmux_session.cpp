@@ -213,6 +213,15 @@ bool TmuxSession::WaitForText(const std::string& needle, std::chrono::millisecon
   }
 }
 
+bool TmuxSession::WaitForTextGone(const std::string& needle, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (Capture().find(needle) == std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -239,6 +248,16 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) const {
 }
 
 void TmuxSession::SendLiteral(const std::string& text) const { Tmux({"send-keys", "-t", "probe", "-l", text}); }
+
+void TmuxSession::Paste(const std::string& text) const {
+  Tmux({"set-buffer", "-b", "test", text});
+  Tmux({"paste-buffer", "-p", "-d", "-b", "test", "-t", "probe"});
+}
+
+bool TmuxSession::PasteArrivesAsTyped(const std::string& before) const {
+  Paste("pasted");
+  return WaitForText(before + "pasted") && Capture().find("[20") == std::string::npos;
+}
 
 void TmuxSession::Resize(int columns, int rows) const {
   Tmux({"resize-window", "-t", "probe", "-x", std::to_string(columns), "-y", std::to_string(rows)});

@@ -69,11 +69,20 @@ class TmuxSession {
 
   // Polls the pane until its text contains needle; false on timeout.
   bool WaitForText(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // Polls until the pane's text no longer contains needle; false on timeout.
+  bool WaitForTextGone(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   // Polls until the probe has ended and its status is recorded.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
   void SendKeys(const std::vector<std::string>& keys) const;
   void SendLiteral(const std::string& text) const;
+  // Pastes text into the pane as a terminal would: between the bracketed
+  // paste markers when the pane's program has turned bracketed paste on.
+  void Paste(const std::string& text) const;
+  // After the program gave the terminal back: true when a paste reaches the
+  // shell's side as plain text, echoed right after the text before (the
+  // last the pane shows): bracketed paste is off again.
+  bool PasteArrivesAsTyped(const std::string& before = "PROMPT>") const;
   void Resize(int columns, int rows) const;
   // Copies everything the pane's program writes from now on into file.
   void PipeOutputTo(const std::filesystem::path& file) const;
