@@ -1,6 +1,7 @@
 #include "terminal/terminal_backend.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include "platform/exit_status.h"
@@ -40,6 +40,13 @@ bool NoColorRequested() {
   return value != nullptr && value[0] != '\0';
 }
 
+// Ctrl-L: the whole screen drawn afresh, in every screen; no key for the program.
+constexpr std::uint8_t kRepaintKey = 12;
+
+// How often a run continued in the background looks whether it has been
+// brought to the foreground, which a shell may do without a signal.
+constexpr std::chrono::milliseconds kForegroundCheck{200};
+
 constexpr std::string_view kTerminalAdvice = "; try TERM=xterm-256color, or the batch modes --update and --report.";
 
 // TERM is the user's to set to anything, escape sequences included, and the
@@ -64,6 +71,41 @@ std::string CannotUseThisTerminal(TerminalType type) {
   return "KALDREX cannot use this terminal (TERM=" + TermValue() + ")" + std::string(kTerminalAdvice);
 }
 
+// A pipe the SIGCONT handler writes a byte to, which every wait of the
+// backend watches: a resume wakes it at once. Without one (no descriptors
+// left) the signal still interrupts a wait, only one that begins just as the
+// signal comes waits on.
+class WakePipe {
+ public:
+  WakePipe() {
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    Read_ = ends[0];
+    Write_ = ends[1];
+  }
+  WakePipe(const WakePipe&) = delete;
+  WakePipe& operator=(const WakePipe&) = delete;
+  ~WakePipe() {
+    // Closing a pipe nobody else holds cannot lose anything.
+    if (Read_ >= 0) (void)::close(Read_);
+    if (Write_ >= 0) (void)::close(Write_);
+  }
+
+  int ReadEnd() const { return Read_; }
+  int WriteEnd() const { return Write_; }
+
+  // Empties the pipe; what it held has done its work by waking the wait.
+  void Drain() const {
+    char bytes[64];
+    while (Read_ >= 0 && ::read(Read_, bytes, sizeof bytes) > 0) {
+    }
+  }
+
+ private:
+  int Read_ = -1;
+  int Write_ = -1;
+};
+
 // The curses attributes and colour pair of one PC attribute byte.
 struct CellStyle {
   attr_t Attributes = A_NORMAL;
@@ -73,6 +115,7 @@ struct CellStyle {
 }  // namespace
 
 struct TerminalBackend::State {
+  WakePipe Wake;  // outlives the handlers, which write to it
   TerminalHandover Handover;
   // Made before curses installs handlers of its own, and gone (handlers
   // given back) before the handover they point at.
@@ -189,6 +232,7 @@ std::optional<std::string> TerminalBackend::Start() {
   const std::string leave = InterruptedRunSequence(s.Paste.Off);
   handover.LeaveLength = std::min(leave.size(), handover.LeaveBytes.size());
   std::memcpy(handover.LeaveBytes.data(), leave.data(), handover.LeaveLength);
+  handover.WakeFd = s.Wake.WriteEnd();
   s.Signals.Install(handover);
   return std::nullopt;
 }
@@ -210,17 +254,32 @@ void TerminalBackend::Present(const CellGrid& cells, int cursor_column, int curs
   Draw();
 }
 
-void TerminalBackend::TakeBackIfResumed() {
-  // After a suspend curses gives the terminal back its own way, so that its
-  // next refresh takes all of it again: modes, keypad, cursor, and every cell.
-  if (!State_->Handover.Resumed.exchange(false)) return;
+void TerminalBackend::TakeTerminalAgain() {
+  // Curses gives the terminal up its own way, so that its next refresh takes
+  // all of it again: modes, keypad, cursor, attributes, and every cell.
   endwin();
+  PutTerminalString(State_->Paste.On);
+  (void)std::fflush(stdout);  // as in Restore: a failure means the terminal has gone
   clearok(curscr, TRUE);
+}
+
+void TerminalBackend::TakeBackIfResumed() {
+  if (State_->Handover.Resumed.exchange(false)) TakeTerminalAgain();
 }
 
 void TerminalBackend::Repaint() {
   TakeBackIfResumed();
   clearok(curscr, TRUE);
+  Redraw();
+}
+
+void TerminalBackend::RepaintAll() {
+  // Whatever else wrote to the terminal may have changed its modes too.
+  TakeTerminalAgain();
+  Redraw();
+}
+
+void TerminalBackend::Redraw() {
   if (State_->HasScreen) {
     Draw();
   } else {
@@ -228,8 +287,29 @@ void TerminalBackend::Repaint() {
   }
 }
 
+bool TerminalBackend::HasTheForeground() {
+  TerminalHandover& handover = State_->Handover;
+  if (!handover.AwaitingForeground.load()) return true;
+  if (::tcgetpgrp(handover.Fd) != ::getpgrp()) return false;
+  // As in the SIGCONT handler: if this fails, the redraw still comes.
+  (void)::tcsetattr(handover.Fd, TCSADRAIN, &handover.ProgramModes);
+  handover.AwaitingForeground.store(false);
+  handover.Resumed.store(true);
+  return true;
+}
+
+void TerminalBackend::WaitForWake(std::chrono::milliseconds timeout) {
+  pollfd wake{State_->Wake.ReadEnd(), POLLIN, 0};
+  // Without a pipe this only sleeps; a signal cuts it short (-1), and the
+  // caller looks again.
+  if (::poll(&wake, 1, static_cast<int>(timeout.count())) > 0) State_->Wake.Drain();
+}
+
 void TerminalBackend::Draw() {
   State& s = *State_;
+  // In the background the screen is the shell's: it is drawn afresh when
+  // the program comes to the foreground.
+  if (!HasTheForeground()) return;
   TakeBackIfResumed();
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
@@ -295,16 +375,28 @@ std::optional<CursesInput> TerminalBackend::Read(std::chrono::milliseconds timeo
     wtimeout(stdscr, static_cast<int>(timeout.count()));
     return from_curses();
   }
-  // Waiting in poll rather than in curses: poll returns for every signal, so
-  // a resumed run is redrawn at once, and curses reads only what is there.
+  // Waiting in poll rather than in curses: poll returns for every signal and
+  // for the wake pipe, so a resumed run is redrawn at once, and curses reads
+  // only what is there.
   for (;;) {
+    // In the background, reading the terminal would stop the run (or fail):
+    // only the wake pipe is watched, and the foreground looked for.
+    if (!HasTheForeground()) {
+      WaitForWake(kForegroundCheck);
+      continue;
+    }
     if (State_->Handover.Resumed.load()) Repaint();
     wtimeout(stdscr, 0);
     if (std::optional<CursesInput> input = from_curses()) return input;
-    pollfd terminal{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&terminal, 1, -1);
+    std::array<pollfd, 2> waits = {pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{State_->Wake.ReadEnd(), POLLIN, 0}};
+    const int ready = ::poll(waits.data(), waits.size(), -1);
     if (ready < 0 && errno == EINTR) continue;  // a resize or a resume, seen on the next round
-    if (ready < 0 || (terminal.revents & POLLIN) == 0) return std::nullopt;
+    if (ready < 0) return std::nullopt;
+    if (waits[1].revents != 0) {
+      State_->Wake.Drain();
+      continue;
+    }
+    if ((waits[0].revents & POLLIN) == 0) return std::nullopt;
     wtimeout(stdscr, -1);
     return from_curses();  // nothing: the end of input
   }
@@ -322,6 +414,10 @@ KeyPress TerminalBackend::ReadKey() {
       continue;
     }
     if (key.Kind != CursesKeyKind::kKey) continue;
+    if (key.Key.Scan == 0 && key.Key.Character == kRepaintKey) {
+      RepaintAll();
+      continue;
+    }
     if (s.SuspendKey && key.Key.Scan == 0 && key.Key.Character == *s.SuspendKey) {
       // As the terminal itself would: the whole foreground process group.
       // This fails only without the right to signal the own group; the key
@@ -339,11 +435,19 @@ KeyPress TerminalBackend::ReadKey() {
 std::string TerminalBackend::TakePastedText() { return std::exchange(State_->PastedText, {}); }
 
 void TerminalBackend::Pause(int milliseconds) {
-  if (State_->Active) {
+  State& s = *State_;
+  if (s.Active && HasTheForeground()) {
     TakeBackIfResumed();
     refresh();
   }
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  // Watching the wake pipe: a resume during the pause is redrawn at once.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    WaitForWake(std::min(left, kForegroundCheck));
+    if (s.Active && HasTheForeground() && s.Handover.Resumed.load()) Repaint();
+  }
 }
 
 void TerminalBackend::Ring() {

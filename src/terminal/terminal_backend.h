@@ -9,11 +9,18 @@
 // shows a notice instead until it is made large enough. Every terminal
 // control string goes out through tputs, padding included.
 //
-// The terminal is given back in its normal modes by Restore, by the
-// destructor, and on the signals terminal_signals.h lists. The suspend key
-// (Ctrl-Z) suspends the run as it would suspend a program in the shell's own
-// modes; the screen is drawn afresh when the run goes on. Only one backend
-// can be open at a time.
+// Where the terminal is known to take it, bracketed paste is on while the
+// program holds the terminal (bracketed_paste.h): a paste reads as one key,
+// scan::kPaste, and TakePastedText gives its text.
+//
+// The terminal is given back in its normal modes (bracketed paste off) by
+// Restore, by the destructor, and on the signals terminal_signals.h lists.
+// The suspend key (Ctrl-Z) suspends the run as it would suspend a program in
+// the shell's own modes; when the run goes on, the program's modes come back
+// and the screen is drawn afresh at once, in a key wait or a pause as well.
+// Ctrl-L does the same at any key wait (a full redraw, every cell, and the
+// modes set again) and is no key for the program. Only one backend can be
+// open at a time.
 
 #include <chrono>
 #include <memory>
@@ -69,8 +76,18 @@ class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
   std::optional<std::string> Start();
   std::optional<CursesInput> Read(std::chrono::milliseconds timeout) override;
   void Draw();
+  // False while a run continued in the background waits for the
+  // foreground; true once it has it (its modes set again, a redraw due).
+  bool HasTheForeground();
+  // Waits up to timeout for a byte in the wake pipe.
+  void WaitForWake(std::chrono::milliseconds timeout);
+  void TakeTerminalAgain();
   void TakeBackIfResumed();
+  // Every cell drawn again: after a resize or a resume, and (with the modes
+  // set again) for Ctrl-L.
   void Repaint();
+  void RepaintAll();
+  void Redraw();
   void ShowSizeNotice(int columns, int rows);
   void Ring();
 

@@ -59,14 +59,22 @@ void InstallHandler(int signal_number, void (*handler)(int), int flags = 0) {
   (void)::sigaction(signal_number, &action, nullptr);
 }
 
-// Continued in the background the terminal is not the program's; the
-// SIGCONT that brings it to the foreground takes it back then.
+// Continued in the background the terminal is not the program's: the main
+// loop takes it once the program is in the foreground.
 void TakeBack() {
   TerminalHandover* handover = live_handover.load();
-  if (handover == nullptr || ::tcgetpgrp(handover->Fd) != ::getpgrp()) return;
-  // Nothing to be done in a handler if this fails; the redraw still comes.
-  (void)::tcsetattr(handover->Fd, TCSADRAIN, &handover->ProgramModes);
-  handover->Resumed.store(true);
+  if (handover == nullptr) return;
+  if (::tcgetpgrp(handover->Fd) == ::getpgrp()) {
+    // Nothing to be done in a handler if this fails; the redraw still comes.
+    (void)::tcsetattr(handover->Fd, TCSADRAIN, &handover->ProgramModes);
+    handover->AwaitingForeground.store(false);
+    handover->Resumed.store(true);
+  } else {
+    handover->AwaitingForeground.store(true);
+  }
+  // A full pipe already holds a wake-up; a failure leaves the wait to the
+  // signal that interrupts it.
+  if (handover->WakeFd >= 0) (void)::write(handover->WakeFd, "", 1);
 }
 
 void GiveBackAndStop(int) {

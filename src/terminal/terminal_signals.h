@@ -9,10 +9,16 @@
 //   system reports that signal (128 + its number in a shell; a core dump
 //   where the system makes one). The crash signals run on a stack of their
 //   own, so that a stack overflow still restores the terminal.
-// - SIGTSTP (suspend): the terminal is given back and the process stops;
-//   when it goes on (SIGCONT) in the terminal's foreground, the program's
-//   modes are put back and the screen is marked for a full redraw. Suspending
-//   is left alone when SIGTSTP was ignored at start (no job control).
+// - SIGTSTP (suspend): the terminal is given back and the process stops.
+//   Suspending is left alone when SIGTSTP was ignored at start (no job
+//   control).
+// - SIGCONT (after a suspend, or any stop): in the terminal's foreground, the
+//   program's modes are put back and the screen is marked for a full redraw;
+//   continued in the background (the shell's bg), the terminal is left to
+//   the foreground, and the handover notes that the program waits for it (a
+//   shell may bring the program to the foreground without another signal).
+//   Either way the wake pipe gets a byte, so that a key wait or a pause
+//   sees it at once.
 
 #include <signal.h>
 #include <termios.h>
@@ -31,7 +37,9 @@ struct TerminalHandover {
   termios ProgramModes{};
   std::array<char, 512> LeaveBytes{};  // the bytes that leave the screen for the shell
   std::size_t LeaveLength = 0;
-  std::atomic<bool> Resumed{false};  // set by SIGCONT: the screen needs a full redraw
+  int WakeFd = -1;                              // the write end of the wake pipe; -1: none
+  std::atomic<bool> Resumed{false};             // set by SIGCONT: the screen needs a full redraw
+  std::atomic<bool> AwaitingForeground{false};  // set by SIGCONT in the background
 };
 
 class TerminalSignals {

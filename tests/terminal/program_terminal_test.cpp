@@ -121,6 +121,27 @@ TEST_F(ProgramOnTerminal, APasteRunsNoCommandAndAnswersNoPrompt) {
   ExpectModesBack(session);
 }
 
+TEST_F(ProgramOnTerminal, CtrlLAfterJunkOnThePaneRestoresEveryCellOfAPromptAndOfTheBrowseScreen) {
+  TmuxSession session = Start();
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  for (const char* next_key : {"c", "Escape"}) {
+    const std::string before = session.Capture(true);
+    session.WriteToTerminal(kScreenJunk);
+    ASSERT_TRUE(session.WaitForText("JUNK JUNK")) << session.Capture();
+    session.SendKeys({"C-l"});
+    ASSERT_TRUE(session.WaitForTextGone("junk")) << session.Capture();
+    EXPECT_EQ(session.Capture(true), before);
+    EXPECT_EQ(session.PaneFormat("#{keypad_flag}#{cursor_flag}"), "10");
+    session.SendKeys({next_key});
+    if (next_key[0] == 'c') {
+      ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
+    }
+  }
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
+  ExpectModesBack(session);
+}
+
 TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsableTerminal) {
   WriteWorksheetFile(Dir_ / "CUT.WK1", std::string("\x00\x00\x02\x00\x06", 5));
   TmuxSession session = Start({.Rows = 30});  // room below the 25 rows for the report

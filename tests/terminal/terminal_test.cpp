@@ -349,18 +349,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// The modes the probe's window screen holds the terminal in, as tmux sees
+// them: keypad on, cursor hidden.
+void ExpectProgramModes(const TmuxSession& pane, const std::string& when) {
+  EXPECT_EQ(pane.PaneFormat("#{keypad_flag}#{keypad_cursor_flag}#{cursor_flag}"), "110") << when;
+}
+
 struct SuspendCase {
   const char* Name;
-  bool ByKey;  // Ctrl-Z typed, or SIGTSTP sent
+  bool ByKey;            // Ctrl-Z typed, or SIGTSTP sent
+  bool BackgroundFirst;  // bg, then fg (in a shell whose fg does not signal a running job)
 };
 
 class SuspendTest : public TerminalTest, public ::testing::WithParamInterface<SuspendCase> {};
 
-TEST_P(SuspendTest, GivesTheTerminalBackAndRedrawsOnResume) {
-  TmuxSession pane("window", PaneOptions{.JobControl = true});
+TEST_P(SuspendTest, GivesTheTerminalBackAndTakesItAgainOnResumeWithoutAKey) {
+  const SuspendCase& c = GetParam();
+  TmuxSession pane("window", PaneOptions{.JobControl = true,
+                                         .BackgroundFirst = c.BackgroundFirst,
+                                         .Shell = c.BackgroundFirst ? "bash" : "sh"});
   ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
-  if (GetParam().ByKey) {
+  ExpectProgramModes(pane, "at the start");
+  if (c.ByKey) {
     pane.SendKeys({"C-z"});
   } else {
     const std::optional<int> pid = pane.ProbePid();
@@ -369,14 +380,18 @@ TEST_P(SuspendTest, GivesTheTerminalBackAndRedrawsOnResume) {
   }
   ASSERT_TRUE(pane.WaitForText("STOPPED>")) << pane.Capture();
   ExpectNormalModes(pane.ModesWhileStopped());
+  EXPECT_EQ(pane.PaneFormat("#{keypad_flag}#{cursor_flag}"), "01");
   const CapturedScreen stopped = pane.CaptureScreen();
   EXPECT_EQ(RowText(stopped, 24), "STOPPED>") << pane.Capture();
+  EXPECT_TRUE(pane.PasteArrivesAsTyped("STOPPED>")) << pane.Capture();
 
-  pane.SendKeys({"Enter"});  // the shell continues the program in the foreground
-  for (int i = 0; i < 100 && pane.Capture().find("STOPPED>") != std::string::npos; ++i)
-    std::this_thread::sleep_for(milliseconds(20));
-  ASSERT_EQ(pane.Capture().find("STOPPED>"), std::string::npos) << pane.Capture();
+  const std::filesystem::path output = pane.Directory() / "output";
+  pane.PipeOutputTo(output);
+  pane.SendKeys({"Enter"});  // the shell continues the program
+  ASSERT_TRUE(pane.WaitForTextGone("STOPPED>")) << pane.Capture();
   ExpectWindowGlyphs(pane.CaptureScreen());  // drawn afresh where it was
+  ExpectProgramModes(pane, "after the resume");
+  EXPECT_NE(FileText(output).find("\x1b[?2004h"), std::string::npos) << "bracketed paste not on again";
 
   pane.SendKeys({"Enter"});  // the probe reads keys again, in its own modes
   ASSERT_EQ(pane.WaitForExit(), 0) << pane.Capture();
@@ -384,8 +399,43 @@ TEST_P(SuspendTest, GivesTheTerminalBackAndRedrawsOnResume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SuspendTest,
-                         ::testing::Values(SuspendCase{"CtrlZ", true}, SuspendCase{"Sigtstp", false}),
+                         ::testing::Values(SuspendCase{"CtrlZ", true, false}, SuspendCase{"Sigtstp", false, false},
+                                           SuspendCase{"CtrlZThenBgThenFg", true, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TerminalTest, AStopAndAContinueFromOutsideRedrawAtOnce) {
+  TmuxSession pane("window");
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
+  const std::string before = pane.Capture(true);
+  const std::optional<int> pid = pane.ProbePid();
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+  pane.WriteToTerminal(kScreenJunk);
+  ASSERT_TRUE(pane.WaitForText("JUNK JUNK")) << pane.Capture();
+  ASSERT_EQ(::kill(*pid, SIGCONT), 0);
+  ASSERT_TRUE(pane.WaitForTextGone("junk")) << pane.Capture();
+  EXPECT_EQ(pane.Capture(true), before);
+  ExpectProgramModes(pane, "after the continue");
+  pane.SendKeys({"Enter"});
+  EXPECT_EQ(pane.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, CtrlLRedrawsEveryCellAndTheModesAndIsNoKey) {
+  TmuxSession pane("window");
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("Framed text")) << pane.Capture();
+  const std::string before = pane.Capture(true);
+  pane.WriteToTerminal(kScreenJunk);
+  ASSERT_TRUE(pane.WaitForText("JUNK JUNK")) << pane.Capture();
+  pane.SendKeys({"C-l"});
+  ASSERT_TRUE(pane.WaitForTextGone("junk")) << pane.Capture();
+  EXPECT_EQ(pane.Capture(true), before);
+  ExpectProgramModes(pane, "after Ctrl-L");
+  EXPECT_FALSE(pane.WaitForExit(milliseconds(300)));  // the window waits for its key still
+  pane.SendKeys({"Enter"});
+  EXPECT_EQ(pane.WaitForExit(), 0);
+}
 
 struct PasteCase {
   const char* Term;

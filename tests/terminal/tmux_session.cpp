@@ -158,13 +158,14 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const PaneOpti
       << (options.JobControl ? "set -m\n" : "") << "sh -c 'echo $$ > \"$1/pid\"; shift; exec \"$@\"' probe \"$dir\""
       << quoted_command << "\n"
       << "status=$?\n"
-      << (options.JobControl ? "if [ \"$status\" = 148 ]; then\n"
-                               "  stty -a > \"$dir/modes.stopped\"\n"
-                               "  printf 'STOPPED>'\n"
-                               "  read line\n"
-                               "  fg\n"
-                               "  status=$?\n"
-                               "fi\n"
+      << (options.JobControl ? std::string("if [ \"$status\" = 148 ]; then\n"
+                                           "  stty -a > \"$dir/modes.stopped\"\n"
+                                           "  printf 'STOPPED>'\n"
+                                           "  read line\n") +
+                                   (options.BackgroundFirst ? "  bg\n  sleep 0.5\n" : "") +
+                                   "  fg\n"
+                                   "  status=$?\n"
+                                   "fi\n"
                              : "")
       << "stty -a > \"$dir/modes\"\n"
       << "echo \"$status\" > \"$dir/status.new\" && mv \"$dir/status.new\" \"$dir/status\"\n"
@@ -172,7 +173,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const PaneOpti
       << "exec sleep 60\n";
 
   Tmux({"new-session", "-d", "-s", "probe", "-x", std::to_string(options.Columns), "-y", std::to_string(options.Rows),
-        "sh " + Quote((Directory_ / "pane.sh").string())});
+        options.Shell + " " + Quote((Directory_ / "pane.sh").string())});
   std::string socket = Tmux({"display-message", "-p", "#{socket_path}"});
   if (!socket.empty() && socket.back() == '\n') socket.pop_back();
   Socket_ = socket;
@@ -257,6 +258,17 @@ void TmuxSession::Paste(const std::string& text) const {
 bool TmuxSession::PasteArrivesAsTyped(const std::string& before) const {
   Paste("pasted");
   return WaitForText(before + "pasted") && Capture().find("[20") == std::string::npos;
+}
+
+void TmuxSession::WriteToTerminal(const std::string& bytes) const {
+  const std::string tty = PaneFormat("#{pane_tty}");
+  std::ofstream(tty, std::ios::binary) << bytes;
+}
+
+std::string TmuxSession::PaneFormat(const std::string& format) const {
+  std::string value = Tmux({"display-message", "-p", "-t", "probe", format});
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 void TmuxSession::Resize(int columns, int rows) const {

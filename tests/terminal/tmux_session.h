@@ -25,6 +25,11 @@ struct PaneOptions {
   // terminal's modes, prints "STOPPED>", waits for a line, and continues the
   // program in the foreground.
   bool JobControl = false;
+  // With JobControl: the program is continued in the background (bg) first,
+  // and brought to the foreground (fg) half a second later.
+  bool BackgroundFirst = false;
+  // The shell that runs the pane's script.
+  std::string Shell = "sh";
 };
 
 // One screen cell of a capture: its glyph (UTF-8) and the SGR state it was
@@ -39,6 +44,12 @@ struct CapturedCell {
 };
 
 using CapturedScreen = std::vector<std::vector<CapturedCell>>;
+
+// What another program might leave on a screen it writes to: text in
+// several places ("JUNK JUNK", "more junk", "junk"), colours left on, the
+// cursor shown, the keypad in its normal mode.
+inline constexpr const char* kScreenJunk =
+    "\x1b[41;33m\x1b[3;5HJUNK JUNK\x1b[12;40Hmore junk\x1b[25;70Hjunk\x1b[?25h\x1b[?1l\x1b>";
 
 // A file's bytes; empty when it cannot be read.
 std::string FileText(const std::filesystem::path& path);
@@ -83,6 +94,10 @@ class TmuxSession {
   // shell's side as plain text, echoed right after the text before (the
   // last the pane shows): bracketed paste is off again.
   bool PasteArrivesAsTyped(const std::string& before = "PROMPT>") const;
+  // Writes bytes straight to the pane's terminal, as another program would.
+  void WriteToTerminal(const std::string& bytes) const;
+  // A tmux format about the pane (such as #{cursor_flag}), expanded.
+  std::string PaneFormat(const std::string& format) const;
   void Resize(int columns, int rows) const;
   // Copies everything the pane's program writes from now on into file.
   void PipeOutputTo(const std::filesystem::path& file) const;
