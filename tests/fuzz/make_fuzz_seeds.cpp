@@ -175,8 +175,9 @@ void WriteNameSeeds(const fs::path& dir, const fs::path& source) {
   }
 }
 
-// Scripts for the escape decoder: 0xFE a pause, 0xFD k a decoded key, 0xFC h l
-// a character beyond Latin-1 (see escape_decoder_fuzz.cpp).
+// Scripts for the escape decoder: 0xFE a pause, 0xFB a pause that ends a
+// paste, 0xFD k a decoded key, 0xFC h l a character beyond Latin-1 (see
+// escape_decoder_fuzz.cpp).
 void WriteEscapeSeeds(const fs::path& dir) {
   Write(dir / "lone_esc", "\x1b");
   Write(dir / "esc_pause_letter", "\x1b\xfex");
@@ -185,6 +186,12 @@ void WriteEscapeSeeds(const fs::path& dir) {
   Write(dir / "alt_keys", "\x1bx\x1b\x1b[A\x1b\xc3\xfe\x1b\xfd\x02");
   Write(dir / "cut_by_pause", "\x1b[2\xfe~\x1bO\xfeM");
   Write(dir / "glyphs_of_control_codes", "\xfc\x21\x90\xfc\x26\x6a\xfc\x26\x65\xfc\x25\xd8");
+  Write(dir / "paste", "\x1b[200~pu\x1b[201~q");
+  Write(dir / "paste_with_escapes", "\x1b[200~a\x1b\x1b[201x\x1b[200~\xfe\x1b[20\x1b[201~\x1b");
+  Write(dir / "paste_split_and_keys",
+        "\x1b[200~a\xfe\x1b[2\xfe"
+        "01~\xfd\x00\xfc\x26\x65\x1b[201~");
+  Write(dir / "paste_never_ended", "\x1b\x1b[200~ab\x1b[\xfb\x1b\xfeq");
 }
 
 void WriteCommandLineSeeds(const fs::path& dir) {
