@@ -7,6 +7,7 @@
 
 #include "platform/large_pages.h"
 #include "platform/work_sharing.h"
+#include "text/line_safe.h"
 
 namespace kaldrex {
 namespace {
@@ -29,11 +30,11 @@ constexpr std::array<SizeUnit, 4> kSizeUnits{{
     {'T', std::int64_t{1} << 40},
 }};
 
-// Bytes that would end a line or the file when read back.
-char LineSafe(char c) { return c == '\r' || c == '\n' || c == kEndOfFileMark ? ' ' : c; }
-
-// Copies text to out with LineSafe; returns the end of what was put.
-char* PutLineSafe(char* out, std::string_view text) { return std::transform(text.begin(), text.end(), out, LineSafe); }
+// Copies text to out with LineSafe (text/line_safe.h), so that nothing ends a
+// line or the file when read back; returns the end of what was put.
+char* PutLineSafe(char* out, std::string_view text) {
+  return std::transform(text.begin(), text.end(), out, LineSafe<char>);
+}
 
 // The writers below put text into fields that are blank already.
 void PutLeftAligned(char* field, std::string_view text, std::size_t width) {

@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "text/line_safe.h"
 #include "text/utf8_cp437.h"
 
 namespace kaldrex {
 
 inline constexpr std::size_t kListLineLength = 80;
-inline constexpr char kEndOfFileMark = 26;
 
 // The line as CP437: line itself, or its conversion into scratch (which has
 // room for max_length bytes).
