@@ -19,7 +19,7 @@
 #include "fuzz_check.h"
 #include "platform/runtime_error.h"
 #include "support/memory_input_file.h"
-#include "support/read_only_file_service.h"
+#include "support/single_file_service.h"
 #include "worksheet/byte_reader.h"
 #include "worksheet/worksheet_reader.h"
 #include "worksheet/worksheet_walk.h"
@@ -90,19 +90,6 @@ std::size_t FailurePosition(std::string_view bytes) {
   return static_cast<std::size_t>(hash % (bytes.size() + 1));
 }
 
-// A file service of one file in memory, for the reader that opens by name.
-class MemoryFileService : public testing::ReadOnlyFileService {
- public:
-  explicit MemoryFileService(std::string_view bytes) : Bytes_(bytes) {}
-  OpenedFile OpenForReading(const std::string&) override {
-    return {std::make_unique<MemoryInputFile>(std::string(Bytes_)), {}};
-  }
-  FileContents ReadWholeFile(const std::string&) override { return {std::string(Bytes_), {}}; }
-
- private:
-  std::string_view Bytes_;
-};
-
 void CheckOutcomeShape(const Outcome& outcome) {
   Check(outcome.Text.size() <= kDescriptionLength, "a description holds at most 50 characters");
   Check(outcome.Text.find('\0') == std::string::npos, "a description holds no NUL");
@@ -143,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The reader that opens worksheets by name, twice over one buffer.
-  MemoryFileService files(bytes);
+  testing::SingleFileService files(bytes);
   WorksheetReader by_name(files);
   for (int round = 0; round < 2; ++round) {
     try {

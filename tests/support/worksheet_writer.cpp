@@ -29,6 +29,14 @@ WorksheetBuilder& WorksheetBuilder::Beginning(std::uint16_t version) {
   return Record(kRecordBeginning, body);
 }
 
+WorksheetBuilder& WorksheetBuilder::LongBeginning(std::uint16_t version, std::uint8_t group) {
+  std::string body(26, '\0');
+  body[0] = static_cast<char>(version & 0xFF);
+  body[1] = static_cast<char>(version >> 8);
+  body[16] = static_cast<char>(group);
+  return Record(kRecordBeginning, body);
+}
+
 WorksheetBuilder& WorksheetBuilder::Record(std::uint16_t opcode, std::string_view body) {
   if (body.size() > 0xFFFF) throw std::length_error("record body over 65535 bytes");
   Header(opcode, static_cast<std::uint16_t>(body.size()));
@@ -48,6 +56,18 @@ WorksheetBuilder& WorksheetBuilder::Label(std::string_view text, char prefix, st
   body.append(text);
   body.push_back('\0');
   return Record(kRecordLabel, body);
+}
+
+WorksheetBuilder& WorksheetBuilder::SheetLabel(std::string_view text, char prefix, std::uint16_t row,
+                                               std::uint8_t sheet, std::uint8_t column) {
+  std::string body;
+  AppendWord(body, row);
+  body.push_back(static_cast<char>(sheet));
+  body.push_back(static_cast<char>(column));
+  body.push_back(prefix);
+  body.append(text);
+  body.push_back('\0');
+  return Record(kRecordSheetLabel, body);
 }
 
 WorksheetBuilder& WorksheetBuilder::Integer(std::int16_t value, std::uint16_t column, std::uint16_t row) {
