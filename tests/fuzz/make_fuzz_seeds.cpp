@@ -56,6 +56,28 @@ void WriteWorksheetSeeds(const fs::path& dir) {
   Write(dir / "empty", "");
 }
 
+// Records to follow a first record of each format, as archive_reader puts
+// them: the label of every layout, password records, an end with more after it.
+void WriteArchiveSeeds(const fs::path& dir) {
+  const std::string wq1 = CellHead(0, 0) + "'\x05Quatt";
+  const std::string wq2 = "\x00\x02\x00\x00\x0f\xff\"\x03Dos"s;
+  const std::string wb = "\x00\x00\x01\x00\x01\x00\x00Win\x00\x00\x00"s;
+  const std::string works = "\x00\x00\x00\x00\x00\x00Works\r\nlabel\x00"s;
+  Write(dir / "lotus_labels", WorksheetBuilder().Label("x", 'x').Label("  Lotus \x9b", '^').End().Bytes());
+  Write(dir / "quattro_labels",
+        WorksheetBuilder().Record(0x0F, wq1).Record(0x0F, wq2).Record(0x800F, wb).End().Bytes());
+  Write(dir / "works_label", WorksheetBuilder().Record(0x0F, works).Record(0x36, "more").End().Bytes());
+  Write(dir / "release3_labels", WorksheetBuilder()
+                                     .Record(0x0F, std::string(86, '\0'))
+                                     .SheetLabel("\x01\x82t\x0f-\x0f*\x14\x20\xac\x10\x81\x82\x82")
+                                     .End()
+                                     .SheetLabel("after")
+                                     .Bytes());
+  Write(dir / "passwords",
+        WorksheetBuilder().Record(0x02, std::string(16, 'p')).Record(0x37, "sy").Record(0x4B, "pw").Label("x").Bytes());
+  Write(dir / "cut_length_byte", WorksheetBuilder().Header(0x0F, 40).Raw(wq1).Bytes());
+}
+
 WorksheetEntry Entry(std::string name, std::string description, std::int64_t size) {
   WorksheetEntry entry;
   entry.Name = std::move(name);
@@ -222,6 +244,7 @@ int main(int argc, char** argv) {
   try {
     fs::remove_all(out);  // no seed left over from an older version of this
     WriteWorksheetSeeds(out / "label_reader");
+    WriteArchiveSeeds(out / "archive_reader");
     WriteListSeeds(out / "list_file");
     WriteReportSeeds(out / "catalogue_report");
     WriteNameSeeds(out / "short_names", argv[2]);
