@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -423,6 +425,24 @@ TEST(WorksheetFormat, FamilyExtensions) {
   }
   for (const char* name : {"WK1", ".WK1", "A.WK1.BAK", "A.WK", "A.XLS", "LIST123.TXT", "A.WK1 "}) {
     EXPECT_FALSE(HasFamilyExtension(name)) << name;
+  }
+}
+
+// The codes are an interface: each has its row in the manual's table and its
+// entry in the manual page.
+TEST(WorksheetFormat, EveryCodeIsDocumented) {
+  const std::filesystem::path source = KALDREX_SOURCE_DIR;
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string manual = read(source / "docs/manual.md");
+  const std::string manual_page = read(source / "kaldrex.1");
+  ASSERT_FALSE(manual.empty() || manual_page.empty());
+  for (int code = 0; code <= static_cast<int>(Format::kUnknown); ++code) {
+    const std::string text(FormatCode(static_cast<Format>(code)));
+    EXPECT_NE(manual.find("| `" + text + "` |"), std::string::npos) << text << " in docs/manual.md";
+    EXPECT_NE(manual_page.find("\n.B " + text + "\n"), std::string::npos) << text << " in kaldrex.1";
   }
 }
 
