@@ -14,9 +14,16 @@ constexpr std::uint16_t kVersionLength = 2;
 // beginning record's body.
 constexpr std::uint16_t kGroupOffset = 16;
 
+struct LabelSearch {
+  WalkEnd End = WalkEnd::kEndOfFile;
+  std::string Text;
+};
+
 template <WorksheetFormat Format>
 LabelSearch WalkBy(ByteReader& reader) {
-  return FindFirstLabel<*RulesOf(Format)>(reader);
+  LabelSearch found;
+  found.Text = FindFirstLabel<*RulesOf(Format)>(reader, found.End);
+  return found;
 }
 
 // The walk of a record-stream format (one that RulesOf has rules for).

@@ -22,13 +22,6 @@ enum class WalkEnd {
   kPassword,  // a password record came first: what follows is scrambled
 };
 
-struct LabelSearch {
-  WalkEnd End = WalkEnd::kEndOfFile;
-  // The label's text as stored: leading blanks (0x20) dropped, at most
-  // TextBytes bytes of the rest.
-  std::string Text;
-};
-
 namespace record_walk {
 
 inline constexpr std::uint8_t kBlank = 0x20;
@@ -79,21 +72,28 @@ std::string ReadTextInBody(ByteReader& reader, std::size_t rest) {
 
 }  // namespace record_walk
 
-// Throws ByteReadFailure when the bytes run out before the walk is done.
+// Returns the label's text as stored, leading blanks (0x20) dropped, at most
+// TextBytes bytes of the rest (empty unless end is kLabel): returned as the
+// value itself, so the catalogue's walk hands it on without a move. Throws
+// ByteReadFailure when the bytes run out before the walk is done.
 template <RecordRules Rules>
-LabelSearch FindFirstLabel(ByteReader& reader) {
+std::string FindFirstLabel(ByteReader& reader, WalkEnd& end) {
   static_assert(Rules.HeadLength > 0 && Rules.TextBytes > 0);
   constexpr std::size_t kLengthBytes = Rules.TextEnd == LabelTextEnd::kLengthByte ? 1 : 0;
   for (;;) {
     const std::uint16_t opcode = reader.ReadWord();
     const std::uint16_t length = reader.ReadWord();
-    if (opcode == kOpcodeEndOfFile) return {};
+    if (opcode == kOpcodeEndOfFile) {
+      end = WalkEnd::kEndOfFile;
+      return {};
+    }
     if ((opcode & Rules.OpcodeMask) == Rules.LabelOpcode) {
       if constexpr (!Rules.WithinBody) {
         // The head is read whole even when the length claims less.
         reader.Skip(Rules.HeadLength - 1);
         if (record_walk::PrefixCounts<Rules>(reader.ReadByte())) {
-          return {WalkEnd::kLabel, record_walk::ReadTextToNul<Rules>(reader)};
+          end = WalkEnd::kLabel;
+          return record_walk::ReadTextToNul<Rules>(reader);
         }
         if (length > Rules.HeadLength) reader.Skip(length - Rules.HeadLength);
         continue;
@@ -106,14 +106,18 @@ LabelSearch FindFirstLabel(ByteReader& reader) {
           reader.Skip(Rules.HeadLength);
         }
         const std::size_t rest = length - Rules.HeadLength;
-        if (counts) return {WalkEnd::kLabel, record_walk::ReadTextInBody<Rules>(reader, rest)};
+        if (counts) {
+          end = WalkEnd::kLabel;
+          return record_walk::ReadTextInBody<Rules>(reader, rest);
+        }
         reader.Skip(rest);
         continue;
       }
     }
     if constexpr (Rules.HasPassword) {
       if (opcode == Rules.PasswordOpcode && (Rules.PasswordLength == 0 || length == Rules.PasswordLength)) {
-        return {WalkEnd::kPassword, {}};
+        end = WalkEnd::kPassword;
+        return {};
       }
     }
     reader.Skip(length);

@@ -4,6 +4,9 @@
 
 namespace kaldrex {
 
-std::string ReadFirstLabelText(ByteReader& reader) { return FindFirstLabel<kCatalogueWalkRules>(reader).Text; }
+std::string ReadFirstLabelText(ByteReader& reader) {
+  WalkEnd end = WalkEnd::kEndOfFile;
+  return FindFirstLabel<kCatalogueWalkRules>(reader, end);
+}
 
 }  // namespace kaldrex

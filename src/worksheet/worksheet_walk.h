@@ -1,5 +1,7 @@
 #pragma once
-// The record walk over a worksheet's bytes that finds its first label.
+// The record walk over a worksheet's bytes that finds its first label, as
+// the catalogue makes it over every .WK1 file (record_walk.h with
+// kCatalogueWalkRules; the other formats' rules are in record_rules.h).
 //
 // A worksheet is a sequence of records: opcode (16 bits), body length (16 bits),
 // both low byte first, then the body. The walk stops at the end-of-file record
