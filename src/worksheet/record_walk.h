@@ -79,6 +79,7 @@ std::string ReadTextInBody(ByteReader& reader, std::size_t rest) {
 template <RecordRules Rules>
 std::string FindFirstLabel(ByteReader& reader, WalkEnd& end) {
   static_assert(Rules.HeadLength > 0 && Rules.TextBytes > 0);
+  static_assert(Rules.HasPrefix || Rules.WithinBody, "the catalogue's walk always tests a prefix");
   constexpr std::size_t kLengthBytes = Rules.TextEnd == LabelTextEnd::kLengthByte ? 1 : 0;
   for (;;) {
     const std::uint16_t opcode = reader.ReadWord();
