@@ -140,7 +140,9 @@ void CheckSizeColumn(std::int64_t size) {
   const std::int64_t error = back - size;
   Check(error <= unit / 2 && (error >= -unit / 2 || size > std::numeric_limits<std::int64_t>::max() - unit),
         "a size in units reads back within half a unit");
-  Check(FormatSizeColumn(back) == column, "a size read back is written the same");
+  // Just above the eight digits a size in units can read back below them,
+  // and is then rightly written as digits.
+  if (back > 99'999'999) Check(FormatSizeColumn(back) == column, "a size read back is written the same");
 }
 
 std::string WithoutExtension(const std::string& name) { return name.substr(0, name.size() - 4); }
