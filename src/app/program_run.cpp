@@ -89,7 +89,7 @@ void AskForFirstList(Screen& screen, RunState& state) {
 
 void ClearWholeScreen(Video& video) {
   const std::string blanks(kScreenColumns, ' ');
-  for (int row = 0; row < kScreenRows; ++row) video.PutString(0, row, 7, blanks);
+  for (int row = 0; row < video.Rows(); ++row) video.PutString(0, row, 7, blanks);
 }
 
 void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {

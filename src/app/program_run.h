@@ -22,7 +22,7 @@ int RunProgram(Screen& screen, Services& services, RunState& state);
 
 void RunUpdateCycle(Screen& screen, Services& services, RunState& state);
 
-// Blanks all 25 rows, light grey on black, ignoring windows and the cursor.
+// Blanks every row of the screen, light grey on black, ignoring windows and the cursor.
 void ClearWholeScreen(Video& video);
 
 }  // namespace kaldrex

@@ -1,15 +1,22 @@
 #pragma once
-// The 80x25 text screen as an array of character/attribute cells, row-major,
-// shared by console output and direct video writes.
+// The text screen as an array of character/attribute cells, row-major,
+// shared by console output and direct video writes: 80 columns, and as many
+// rows as the device shows (25 for the PC screen the layout is drawn for,
+// from 24 up).
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kaldrex {
 
 inline constexpr int kScreenColumns = 80;
+// The PC screen's rows, which the windows and bars are laid out for.
 inline constexpr int kScreenRows = 25;
+// The fewest rows a screen may have: the bars and a page below the windows.
+inline constexpr int kLeastScreenRows = 24;
+// The most rows a screen uses: window positions are kept in bytes.
+inline constexpr int kMostScreenRows = 255;
 
 struct Cell {
   std::uint8_t Character = ' ';
@@ -19,7 +26,15 @@ struct Cell {
 
 class CellGrid {
  public:
-  static constexpr int kCellCount = kScreenColumns * kScreenRows;
+  // rows from kLeastScreenRows to kMostScreenRows; others are taken to the nearest.
+  explicit CellGrid(int rows = kScreenRows)
+      : Rows_(rows < kLeastScreenRows  ? kLeastScreenRows
+              : rows > kMostScreenRows ? kMostScreenRows
+                                       : rows),
+        Cells_(static_cast<std::size_t>(Rows_ * kScreenColumns)) {}
+
+  int Rows() const { return Rows_; }
+  int CellCount() const { return Rows_ * kScreenColumns; }
 
   Cell& at(int column, int row) { return Cells_[Index(column, row)]; }
   const Cell& at(int column, int row) const { return Cells_[Index(column, row)]; }
@@ -40,7 +55,8 @@ class CellGrid {
 
  private:
   static std::size_t Index(int column, int row) { return static_cast<std::size_t>(row * kScreenColumns + column); }
-  std::array<Cell, kCellCount> Cells_{};
+  int Rows_;
+  std::vector<Cell> Cells_;
 };
 
 }  // namespace kaldrex

@@ -1,13 +1,31 @@
 #include "platform/console.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/exit_status.h"
 #include "platform/runtime_error.h"
 
 namespace kaldrex {
 
+Console::Console(ConsoleBackend& backend) : Backend_(backend), Cells_(backend.Rows()) {
+  Window_.Bottom = Cells_.Rows();
+}
+
+void Console::ResizeCells(int rows) {
+  CellGrid resized(rows);
+  const int kept = std::min(rows, Cells_.Rows()) * kScreenColumns;
+  for (int index = 0; index < kept && index < resized.CellCount(); ++index)
+    resized.at_index(index) = Cells_.at_index(index);
+  Cells_ = std::move(resized);
+  Window_ = TextWindow{1, 1, kScreenColumns, Cells_.Rows()};
+  CursorX_ = 1;
+  CursorY_ = 1;
+}
+
 void Console::SetTextWindow(int x1, int y1, int x2, int y2) {
   if (x1 > x2 || y1 > y2) return;
-  if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows) return;
+  if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > Cells_.Rows()) return;
   Window_ = TextWindow{x1, y1, x2, y2};
   CursorX_ = 1;
   CursorY_ = 1;
@@ -88,7 +106,7 @@ void Console::Present() {
   Backend_.Present(Cells_, Window_.Left + CursorX_ - 2, Window_.Top + CursorY_ - 2, CursorShape_);
 }
 
-int Console::WaitKey(PasteKeys pastes) {
+int Console::WaitKey(PasteKeys pastes, ResizeKeys resize) {
   if (PendingScan_) {
     const int code = *PendingScan_;
     PendingScan_.reset();
@@ -96,9 +114,18 @@ int Console::WaitKey(PasteKeys pastes) {
   }
   Present();
   KeyPress key = Backend_.ReadKey();
-  while (pastes == PasteKeys::kDrop && key.Character == 0 && key.Scan == scan::kPaste) {
-    // Nobody here takes the text: forgetting it is the point.
-    (void)Backend_.TakePastedText();
+  for (;;) {
+    const bool paste = key.Character == 0 && key.Scan == scan::kPaste;
+    const bool resized = key.Character == 0 && key.Scan == scan::kResize;
+    if (paste && pastes == PasteKeys::kDrop) {
+      // Nobody here takes the text: forgetting it is the point.
+      (void)Backend_.TakePastedText();
+    } else if (resized && resize == ResizeKeys::kSkip) {
+      // The device shows the screen as it is; the layout stays until its owner asks.
+      Present();
+    } else {
+      break;
+    }
     key = Backend_.ReadKey();
   }
   if (key.Character == kCtrlC) {

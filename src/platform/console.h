@@ -1,5 +1,5 @@
 #pragma once
-// The text console: one current text window on the shared 80x25 cell array,
+// The text console: one current text window on the shared cell array,
 // a cursor inside it, output colours, standard output with wrap and scroll,
 // and the keyboard, timer and speaker of the device behind it.
 //
@@ -28,9 +28,16 @@ struct TextWindow {
 // so that pasted text can never run a command or answer a prompt.
 enum class PasteKeys { kDrop, kDeliver };
 
+// Whether a key wait hands over the device's resizes (scan::kResize).
+enum class ResizeKeys {
+  kSkip,    // the screen keeps its layout: a resize is not a key
+  kReport,  // the caller lays the screen out again
+};
+
 class Console {
  public:
-  explicit Console(ConsoleBackend& backend) : Backend_(backend) {}
+  // The screen starts with the rows the device has, the text window on all of it.
+  explicit Console(ConsoleBackend& backend);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -52,8 +59,9 @@ class Console {
 
   // Next key: its character code, or 0 and then (on the next call) its scan code.
   // Ctrl-C writes "^C" and a line end and ends the run (throws ProgramExit).
-  // A paste is passed over, its text dropped, unless pastes asks for it.
-  int WaitKey(PasteKeys pastes = PasteKeys::kDrop);
+  // A paste is passed over, its text dropped, unless pastes asks for it;
+  // a resize likewise unless resize asks for it.
+  int WaitKey(PasteKeys pastes = PasteKeys::kDrop, ResizeKeys resize = ResizeKeys::kSkip);
   void Pause(int milliseconds);
   // The text of the paste the last scan::kPaste key stood for.
   std::string TakePastedText() { return Backend_.TakePastedText(); }
@@ -63,6 +71,13 @@ class Console {
   // The screen both the console and direct video write.
   CellGrid& Cells() { return Cells_; }
   const CellGrid& Cells() const { return Cells_; }
+  int Rows() const { return Cells_.Rows(); }
+  // The rows the device has now, which the screen takes when it is laid out anew.
+  int DeviceRows() const { return CellGrid(Backend_.Rows()).Rows(); }
+  // Gives the screen rows (as CellGrid takes them), keeping the cells both
+  // sizes have; the text window becomes the whole screen. Only the window
+  // stack calls this, with no window open that saved cells.
+  void ResizeCells(int rows);
   void SetCursorShape(CursorShape shape) { CursorShape_ = shape; }
   CursorShape CursorShapeNow() const { return CursorShape_; }
   bool IsMonochrome() const { return Backend_.IsMonochrome(); }

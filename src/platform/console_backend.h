@@ -36,6 +36,9 @@ inline constexpr std::uint8_t kDelete = 83;
 // Not a PC scan code: text the user pasted arrived as one piece; the
 // backend's TakePastedText gives it. Keys that know nothing of it ignore it.
 inline constexpr std::uint8_t kPaste = 0xF0;
+// Not a PC scan code either: the device's rows changed (see Rows). The
+// console hands it only to a reader that asks for it.
+inline constexpr std::uint8_t kResize = 0xF1;
 }  // namespace scan
 
 inline constexpr std::uint8_t kCtrlC = 3;
@@ -73,6 +76,9 @@ class ConsoleBackend {
   // The text of the paste the last scan::kPaste key stands for (as the
   // terminal sent it, UTF-8), and forgets it.
   virtual std::string TakePastedText() { return {}; }
+  // The rows the device shows now, kLeastScreenRows to kMostScreenRows (a
+  // device with fewer shows no screen until it has more).
+  virtual int Rows() const { return kScreenRows; }
 };
 
 }  // namespace kaldrex

@@ -9,6 +9,10 @@ namespace kaldrex {
 namespace {
 constexpr std::string_view kGoOn = "Press any key to go on";
 constexpr std::size_t kMaxTextWidth = 70;
+
+// A notice stands centred on the PC screen's rows, where the windows are, on
+// a taller screen too; a shorter one centres it on all of its rows.
+int NoticeRows(const Screen& screen) { return std::min(screen.Console.Rows(), kScreenRows); }
 }  // namespace
 
 void ShowNotice(Screen& screen, std::string_view title, const std::vector<std::string>& lines) {
@@ -21,7 +25,7 @@ void ShowNotice(Screen& screen, std::string_view title, const std::vector<std::s
   const int inside_width = static_cast<int>(width) + 2;
   const int inside_height = static_cast<int>(shown_lines) + 4;
   const int left = (kScreenColumns - (inside_width + 2)) / 2 + 1;
-  const int top = (kScreenRows - (inside_height + 2)) / 2 + 1;
+  const int top = (NoticeRows(screen) - (inside_height + 2)) / 2 + 1;
   screen.Windows.OpenWindow(left, top, left + inside_width + 1, top + inside_height + 1, kPopupText, kPopupBackground,
                             kPopupFrame);
   screen.Windows.WindowTitle(title);

@@ -7,16 +7,16 @@ namespace kaldrex {
 namespace {
 int CellIndex(int column, int row) { return row * kScreenColumns + column; }
 // How many of count cells from index fit on the screen.
-int CellsOnScreen(int index, int count) {
-  if (index < 0 || index >= CellGrid::kCellCount) return 0;
-  return std::min(count, CellGrid::kCellCount - index);
+int CellsOnScreen(const CellGrid& cells, int index, int count) {
+  if (index < 0 || index >= cells.CellCount()) return 0;
+  return std::min(count, cells.CellCount() - index);
 }
 }  // namespace
 
 void Video::PutString(int column, int row, std::uint8_t attribute, std::string_view text) {
   CellGrid& cells = Console_.Cells();
   const int start = CellIndex(column, row);
-  const int n = CellsOnScreen(start, static_cast<int>(text.size()));
+  const int n = CellsOnScreen(cells, start, static_cast<int>(text.size()));
   for (int i = 0; i < n; ++i)
     cells.at_index(start + i) = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
 }
@@ -24,7 +24,7 @@ void Video::PutString(int column, int row, std::uint8_t attribute, std::string_v
 void Video::SaveCells(int column, int row, int count, std::span<std::uint8_t> buffer) const {
   const CellGrid& cells = Console_.Cells();
   const int start = CellIndex(column, row);
-  const int n = CellsOnScreen(start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
+  const int n = CellsOnScreen(cells, start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
   for (int i = 0; i < n; ++i) {
     const Cell& cell = cells.at_index(start + i);
     buffer[static_cast<std::size_t>(2 * i)] = cell.Character;
@@ -35,7 +35,7 @@ void Video::SaveCells(int column, int row, int count, std::span<std::uint8_t> bu
 void Video::RestoreCells(int column, int row, int count, std::span<const std::uint8_t> buffer) {
   CellGrid& cells = Console_.Cells();
   const int start = CellIndex(column, row);
-  const int n = CellsOnScreen(start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
+  const int n = CellsOnScreen(cells, start, std::min<int>(count, static_cast<int>(buffer.size() / 2)));
   for (int i = 0; i < n; ++i)
     cells.at_index(start + i) =
         Cell{buffer[static_cast<std::size_t>(2 * i)], buffer[static_cast<std::size_t>(2 * i + 1)]};

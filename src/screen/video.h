@@ -26,6 +26,7 @@ class Video {
   void SaveCells(int column, int row, int count, std::span<std::uint8_t> buffer) const;
   void RestoreCells(int column, int row, int count, std::span<const std::uint8_t> buffer);
   bool IsMonochrome() const { return Console_.IsMonochrome(); }
+  int Rows() const { return Console_.Rows(); }
   void HideCursor() { Console_.SetCursorShape(kCursorHidden); }
   void RestoreCursor() { Console_.SetCursorShape(IsMonochrome() ? kCursorMonochrome : kCursorColour); }
   // count two-tone beeps: 880 Hz then 440 Hz, 60 ms each.

@@ -22,12 +22,19 @@ void WindowStack::InitWindows(int text_colour, int background) {
   base = WindowRecord{0,
                       0,
                       kScreenColumns - 1,
-                      kScreenRows - 1,
+                      static_cast<std::uint8_t>(Console_.Rows() - 1),
                       static_cast<std::uint8_t>(text_colour + 16 * background),
                       0,
                       static_cast<std::uint8_t>(Console_.CursorColumn()),
                       static_cast<std::uint8_t>(Console_.CursorRow())};
   Depth_ = 0;
+}
+
+bool WindowStack::ResizeScreen(int rows) {
+  if (Depth_ != 0) return false;
+  Console_.ResizeCells(rows);
+  Records_[0].Bottom = static_cast<std::uint8_t>(Console_.Rows() - 1);
+  return true;
 }
 
 void WindowStack::Refuse(std::string_view message) {

@@ -6,8 +6,11 @@
 //
 // Saved areas come from a store of a fixed size (kDefaultSavedAreaBudget
 // bytes unless given): an open that would not fit is refused with
-// "Not enough Heap space!". The default holds 30 full-screen windows, so in
-// the program only the 30-window limit is ever met.
+// "Not enough Heap space!". The default holds 30 full-screen windows of the
+// tallest screen, so in the program only the 30-window limit is ever met.
+//
+// The screen changes its rows only while no window is open (ResizeScreen):
+// a saved area always goes back to the screen it was taken from.
 
 #include <array>
 #include <cstddef>
@@ -34,7 +37,8 @@ struct WindowRecord {
 class WindowStack {
  public:
   static constexpr int kMaxWindows = 30;
-  static constexpr std::size_t kDefaultSavedAreaBudget = 128 * 1024;
+  static constexpr std::size_t kDefaultSavedAreaBudget =
+      std::size_t{kMaxWindows} * kScreenColumns * kMostScreenRows * 2;
 
   WindowStack(Console& console, Video& video, std::size_t saved_area_budget = kDefaultSavedAreaBudget)
       : Console_(console), Video_(video), Budget_(saved_area_budget) {}
@@ -46,6 +50,9 @@ class WindowStack {
   void OpenWindow(int x1, int y1, int x2, int y2, int text_colour, int background, int frame_style);
   void CloseWindow();
   void WindowTitle(std::string_view title);
+  // Gives the screen rows (see CellGrid) and makes the base record the whole
+  // of it, when no window is open; false, and nothing changed, otherwise.
+  bool ResizeScreen(int rows);
 
   int Depth() const { return Depth_; }
   FrameStyleTable& FrameStyles() { return FrameStyles_; }

@@ -8,7 +8,7 @@
 namespace kaldrex {
 
 std::vector<std::string> SizeNoticeRows(int columns, int rows) {
-  const std::string needed = std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows);
+  const std::string needed = std::to_string(kScreenColumns) + "x" + std::to_string(kLeastScreenRows);
   const std::string actual = std::to_string(columns) + "x" + std::to_string(rows);
   const std::string texts[] = {
       "KALDREX needs a terminal of " + needed + " or more; this one is " + actual +

@@ -1,5 +1,5 @@
 #pragma once
-// What a terminal too small for the 80x25 screen shows instead: a notice
+// What a terminal too small for the screen (80x24) shows instead: a notice
 // that fits the terminal, broken into rows between words, shortened when the
 // full text does not fit, and saying how to leave.
 

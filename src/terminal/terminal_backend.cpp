@@ -248,7 +248,7 @@ void TerminalBackend::Present(const CellGrid& cells, int cursor_column, int curs
   if (!s.Active) return;
   s.Cells = cells;
   s.CursorColumn = std::clamp(cursor_column, 0, kScreenColumns - 1);
-  s.CursorRow = std::clamp(cursor_row, 0, kScreenRows - 1);
+  s.CursorRow = std::clamp(cursor_row, 0, cells.Rows() - 1);
   s.Cursor = cursor;
   s.HasScreen = true;
   Draw();
@@ -313,7 +313,10 @@ void TerminalBackend::Draw() {
   TakeBackIfResumed();
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
-  if (rows < kScreenRows || columns < kScreenColumns) return ShowSizeNotice(columns, rows);
+  if (rows < kLeastScreenRows || columns < kScreenColumns) return ShowSizeNotice(columns, rows);
+  // A screen laid out for more rows than the terminal has now (a window is
+  // open over it) shows its top rows until it is laid out again.
+  const int shown_rows = std::min(rows, s.Cells.Rows());
   if (s.TooSmall) {
     s.TooSmall = false;
     erase();
@@ -321,7 +324,7 @@ void TerminalBackend::Draw() {
 
   if (s.Utf8) {
     std::array<cchar_t, kScreenColumns> line{};
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = 0; row < shown_rows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = s.Cells.at(column, row);
         const CellStyle& style = s.StyleOf(cell.Attribute);
@@ -332,7 +335,7 @@ void TerminalBackend::Draw() {
     }
   } else {
     std::array<chtype, kScreenColumns> line{};
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = 0; row < shown_rows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = s.Cells.at(column, row);
         const CellStyle& style = s.StyleOf(cell.Attribute);
@@ -346,7 +349,7 @@ void TerminalBackend::Draw() {
 
   const int visibility = s.Cursor.Hidden() ? 0 : 1;
   if (visibility != s.CursorVisibility && curs_set(visibility) != ERR) s.CursorVisibility = visibility;
-  move(s.CursorRow, s.CursorColumn);
+  move(std::min(s.CursorRow, shown_rows - 1), s.CursorColumn);
   refresh();
 }
 
@@ -411,6 +414,8 @@ KeyPress TerminalBackend::ReadKey() {
     const MappedKey key = KeyFromCurses(input->Input);
     if (key.Kind == CursesKeyKind::kResize) {
       Repaint();
+      // The screen may take the new rows: its owner lays it out again.
+      if (!s.TooSmall) return ExtendedKey(scan::kResize);
       continue;
     }
     if (key.Kind != CursesKeyKind::kKey) continue;
@@ -466,6 +471,13 @@ void TerminalBackend::Bell() { Ring(); }
 
 bool TerminalBackend::IsMonochrome() const { return State_->Monochrome; }
 
+int TerminalBackend::Rows() const {
+  if (!State_->Active) return kScreenRows;
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  return std::clamp(rows, kLeastScreenRows, kMostScreenRows);
+}
+
 void TerminalBackend::Restore() {
   State& s = *State_;
   if (!s.Active) return;
@@ -490,8 +502,8 @@ void TerminalBackend::WriteAfterScreen(std::string_view line) {
     s.WroteAfterScreen = true;
     // The row below the screen; on a terminal with no row to spare, the
     // screen moves up one row to make room.
-    if (LINES > kScreenRows) {
-      PutCursorAddress(kScreenRows, 0);
+    if (LINES > s.Cells.Rows()) {
+      PutCursorAddress(s.Cells.Rows(), 0);
     } else {
       PutCursorAddress(LINES - 1, 0);
       (void)std::fputs("\r\n", stdout);

@@ -1,11 +1,11 @@
 #pragma once
 // The console device on a real terminal, through ncursesw.
 //
-// The 80x25 screen sits in the terminal's top-left corner, drawn on the
+// The screen (80 columns, the terminal's rows) sits in its top-left corner, drawn on the
 // terminal's own screen (not the alternate one), so the last screen stays
 // visible after the program ends. Cells show through the CP437 glyph table,
 // attributes as the terminal's colours (or as bold and reverse on a terminal
-// without colours, or when NO_COLOR is set). A terminal smaller than 80x25
+// without colours, or when NO_COLOR is set). A terminal smaller than 80x24
 // shows a notice instead until it is made large enough. Every terminal
 // control string goes out through tputs, padding included.
 //
@@ -65,6 +65,7 @@ class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
   void ToneOff() override;
   void Bell() override;
   bool IsMonochrome() const override;
+  int Rows() const override;
   void Restore() override;
   void WriteAfterScreen(std::string_view line) override;
   std::string TakePastedText() override;

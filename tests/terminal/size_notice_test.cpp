@@ -14,18 +14,18 @@ struct NoticeCase {
 TEST(SizeNotice, FitsTheTerminalBreakingBetweenWordsAndShortening) {
   const NoticeCase cases[] = {
       {80,
-       24,
-       {"KALDREX needs a terminal of 80x25 or more; this one is 80x24. Make it larger to",
+       23,
+       {"KALDREX needs a terminal of 80x24 or more; this one is 80x23. Make it larger to",
         "go on, or press Ctrl-C to quit."}},
       {30,
        10,
-       {"KALDREX needs a terminal of", "80x25 or more; this one is", "30x10. Make it larger to go",
+       {"KALDREX needs a terminal of", "80x24 or more; this one is", "30x10. Make it larger to go",
         "on, or press Ctrl-C to quit."}},
-      {79, 1, {"KALDREX needs 80x25; this is 79x1. Enlarge it, or Ctrl-C to quit."}},
-      {40, 1, {"Needs 80x25. Ctrl-C quits."}},
-      {13, 2, {"Needs 80x25.", "Ctrl-C quits."}},
-      {12, 2, {"80x25 needed"}},
-      {5, 1, {"80x25"}},
+      {79, 1, {"KALDREX needs 80x24; this is 79x1. Enlarge it, or Ctrl-C to quit."}},
+      {40, 1, {"Needs 80x24. Ctrl-C quits."}},
+      {13, 2, {"Needs 80x24.", "Ctrl-C quits."}},
+      {12, 2, {"80x24 needed"}},
+      {5, 1, {"80x24"}},
       {3, 1, {"80x"}},
   };
   for (const NoticeCase& c : cases)
@@ -34,7 +34,7 @@ TEST(SizeNotice, FitsTheTerminalBreakingBetweenWordsAndShortening) {
 
 TEST(SizeNotice, StaysInsideEveryTerminalAndNamesCtrlCWhereItFits) {
   for (int columns = 1; columns < 80; ++columns) {
-    for (int rows = 1; rows < 25; ++rows) {
+    for (int rows = 1; rows < 24; ++rows) {
       const std::vector<std::string> notice = SizeNoticeRows(columns, rows);
       const std::string where = std::to_string(columns) + "x" + std::to_string(rows);
       ASSERT_FALSE(notice.empty()) << where;

@@ -28,7 +28,7 @@ using kaldrex::Screen;
 void ShowWindows(Screen& screen) {
   screen.Windows.InitWindows(7, 0);
   screen.Video.HideCursor();
-  screen.Video.PutString(0, 24, 15 + 16 * 1, "Bottom bar");
+  screen.Video.PutString(0, screen.Console.Rows() - 1, 15 + 16 * 1, "Bottom bar");
   screen.Windows.OpenWindow(5, 3, 44, 10, 14, 1, 2);
   screen.Windows.WindowTitle(" Probe ");
   screen.Console.MoveCursor(2, 2);

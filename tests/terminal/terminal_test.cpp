@@ -479,9 +479,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PasteTest,
 TEST_F(TerminalTest, SmallTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
   TmuxSession pane("keys", PaneOptions{.Columns = 60, .Rows = 20});
   ASSERT_TRUE(pane.Started());
-  ASSERT_TRUE(pane.WaitForText("KALDREX needs a terminal of 80x25 or more; this one is")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("KALDREX needs a terminal of 80x24 or more; this one is")) << pane.Capture();
   CapturedScreen screen = pane.CaptureScreen();
-  EXPECT_EQ(RowText(screen, 0), "KALDREX needs a terminal of 80x25 or more; this one is");
+  EXPECT_EQ(RowText(screen, 0), "KALDREX needs a terminal of 80x24 or more; this one is");
   EXPECT_EQ(RowText(screen, 1), "60x20. Make it larger to go on, or press Ctrl-C to quit.");
   EXPECT_EQ(pane.Capture().find("Press keys"), std::string::npos);
 
@@ -497,9 +497,9 @@ TEST_F(TerminalTest, SmallTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
   EXPECT_EQ(pane.Capture().find("K:120"), std::string::npos);
   EXPECT_EQ(pane.Capture().find("K:27"), std::string::npos);
 
-  // 80x24 is refused as well: the 25-row layout is never squeezed.
-  pane.Resize(80, 24);
-  ASSERT_TRUE(pane.WaitForText("this one is 80x24.")) << pane.Capture();
+  // 80x23 is refused as well: the layout needs 24 rows.
+  pane.Resize(80, 23);
+  ASSERT_TRUE(pane.WaitForText("this one is 80x23.")) << pane.Capture();
   pane.Resize(100, 30);
   ASSERT_TRUE(pane.WaitForText("K:98")) << pane.Capture();
   pane.SendKeys({"Escape"});
@@ -541,7 +541,7 @@ TEST_P(ErrorReportTest, StandsOnItsOwnRowsBelowTheLastScreen) {
   ExpectGivenBack(pane);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, ErrorReportTest, ::testing::Values(ReportCase{25, 22, -1}, ReportCase{30, 25, 2}),
+INSTANTIATE_TEST_SUITE_P(Heights, ErrorReportTest, ::testing::Values(ReportCase{25, 22, -1}, ReportCase{30, 27, -1}),
                          [](const auto& info) { return "Rows" + std::to_string(info.param.Rows); });
 
 TEST_F(TerminalTest, EveryBeepRingsTheBellOnce) {
