@@ -195,6 +195,24 @@ NameLookup LookUpNames(std::string_view bytes, const std::vector<WorksheetEntry>
   }
 }
 
+NameMapKind NameMapKindOf(std::string_view bytes) {
+  if (bytes.starts_with(kHeader2)) return NameMapKind::kVersion2;
+  return bytes.starts_with(kHeader1) ? NameMapKind::kVersion1 : NameMapKind::kNone;
+}
+
+NameMapKind ForEachNameRecord(std::string_view bytes, const std::function<void(const NameRecord&)>& take) {
+  const NameMapKind kind = NameMapKindOf(bytes);
+  if (kind == NameMapKind::kNone) return kind;
+  const bool version2 = kind == NameMapKind::kVersion2;
+  for (std::size_t at = kHeader2.size();;) {
+    const RecordSpan span = RecordFrom(bytes, at, version2);
+    if (span.End == 0) break;
+    take(NameRecord{version2 && bytes[at] == kPrevious, span.Stem, bytes.substr(span.Real, span.End - 1 - span.Real)});
+    at = span.End;
+  }
+  return kind;
+}
+
 std::string_view RecordStem(std::string_view bytes, std::uint64_t offset) {
   const std::size_t at = static_cast<std::size_t>(offset);
   return bytes.substr(at, bytes.find('\0', at) - at);

@@ -59,6 +59,7 @@
 // list on disk is one of the two its generations describe.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -110,6 +111,20 @@ struct NameLookup {
 // the same result.
 [[nodiscard]] NameLookup LookUpNames(std::string_view bytes, const std::vector<WorksheetEntry>& scan,
                                      unsigned threads = 1);
+
+// One whole record of a names file, as ForEachNameRecord meets it.
+struct NameRecord {
+  bool Previous = false;   // version 2 'P'
+  std::uint64_t Stem = 0;  // offset of its stem, as RecordStem and RecordKey take it
+  std::string_view RealName;
+};
+
+// The kind of names file bytes are.
+NameMapKind NameMapKindOf(std::string_view bytes);
+
+// The kind of names file bytes are, and take(record) for each of its whole
+// records in file order (none for kNone).
+NameMapKind ForEachNameRecord(std::string_view bytes, const std::function<void(const NameRecord&)>& take);
 
 // The parts of the record at offset (as LookUpNames gives it) of bytes.
 std::string_view RecordStem(std::string_view bytes, std::uint64_t offset);
