@@ -1,7 +1,10 @@
 #include "app/prompt_windows.h"
 
 #include <string>
+#include <vector>
 
+#include "platform/console_backend.h"
+#include "screen/key_help.h"
 #include "screen/popup_colours.h"
 #include "text/ascii.h"
 
@@ -37,12 +40,37 @@ void OpenDirectoryPrompt(Screen& screen, int x1, int x2, std::string_view catalo
   WriteAt(screen.Console, 3, message_row, message);
 }
 
-}  // namespace
+// The keys of each prompt, for its help window.
+const std::vector<std::string> kUpdateTypeKeys{
+    "I        an incremental update: stored descriptions stay,",
+    "         new worksheets are read",
+    "C        a complete update: every description read afresh",
+};
+const std::vector<std::string> kCreateListKeys{
+    "C        create the list: a complete update",
+    "ESC      quit",
+};
+const std::vector<std::string> kNoWorksheetsKeys{
+    "ESC      quit",
+};
 
-int ReadPromptKey(Console& console) {
-  const int key = console.WaitKey();
-  return AsciiUpperCase(key);
+int ReadPromptKey(Screen& screen, const std::vector<std::string>& keys) {
+  for (;;) {
+    const int key = screen.Console.WaitKey();
+    // The prompts take no text: ? is free for the help, as F1 is.
+    if (key == '?') {
+      ShowKeyHelp(screen, keys);
+      continue;
+    }
+    if (key != 0) return AsciiUpperCase(key);
+    // An extended key: its 0 is taken by no prompt, its scan code may be.
+    const int scan_code = screen.Console.WaitKey();
+    if (scan_code != scan::kF1) return AsciiUpperCase(scan_code);
+    ShowKeyHelp(screen, keys);
+  }
 }
+
+}  // namespace
 
 void ShowSplash(Screen& screen) {
   OpenPrompt(screen, 20, 9, 60, 13, " KALDREX ");
@@ -60,7 +88,7 @@ UpdateMode AskUpdateType(Screen& screen) {
   WriteAt(screen.Console, 12, 5, "(I)ncremental");
   WriteAt(screen.Console, 12, 6, "(C)omplete");
   for (;;) {
-    const int key = ReadPromptKey(screen.Console);
+    const int key = ReadPromptKey(screen, kUpdateTypeKeys);
     if (key == 'I' || key == 'C') {
       screen.Windows.CloseWindow();
       return key == 'I' ? UpdateMode::kIncremental : UpdateMode::kComplete;
@@ -88,7 +116,7 @@ FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {
   OpenDirectoryPrompt(screen, 15, 65, catalogue_dir, 45, 5, "Worksheet List Not Found in Above Directory!");
   WriteAt(screen.Console, 12, 7, "(C)reate List or ESC to Quit");
   for (;;) {
-    const int key = ReadPromptKey(screen.Console);
+    const int key = ReadPromptKey(screen, kCreateListKeys);
     if (key == 'C' || key == kEscape) {
       screen.Windows.CloseWindow();
       return key == 'C' ? FirstListAnswer::kCreate : FirstListAnswer::kQuit;
@@ -99,7 +127,7 @@ FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {
 void ReportNoWorksheets(Screen& screen, std::string_view catalogue_dir) {
   OpenDirectoryPrompt(screen, 11, 69, catalogue_dir, 52, 4, "ERROR - No Worksheet Files Found In Above Directory!");
   WriteAt(screen.Console, 24, 7, "ESC to Quit");
-  while (ReadPromptKey(screen.Console) != kEscape) {
+  while (ReadPromptKey(screen, kNoWorksheetsKeys) != kEscape) {
   }
   screen.Windows.CloseWindow();
 }

@@ -30,8 +30,4 @@ FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir);
 // Shows catalogue_dir and returns on ESC.
 void ReportNoWorksheets(Screen& screen, std::string_view catalogue_dir);
 
-// A key read as the prompts read them: upper-cased a-z; an extended key's 0
-// and its scan code come as two keys.
-int ReadPromptKey(Console& console);
-
 }  // namespace kaldrex
