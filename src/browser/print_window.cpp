@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/catalogue_report.h"
+#include "browser/find_filter.h"
 #include "screen/notice.h"
 #include "screen/popup_colours.h"
 #include "text/word_wrap.h"
@@ -19,7 +20,8 @@ constexpr std::size_t kNoticeWidth = 60;
 
 }  // namespace
 
-void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& printer) {
+void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& printer,
+                    const std::vector<std::uint32_t>* only_lines) {
   screen.Windows.OpenWindow(25, 7, 55, 11, kPopupText, kPopupBackground, kPopupFrame);
   screen.Windows.WindowTitle(" VORDA ");
   screen.Console.MoveCursor(4, 2);
@@ -28,7 +30,8 @@ void PrintCatalogue(Screen& screen, const CatalogueListing& state, Printer& prin
 
   PrintResult result;
   try {
-    result = printer.Print(FormatCatalogueReport(state));
+    result = printer.Print(only_lines != nullptr ? FormatCatalogueReport(ListingOfLines(state, *only_lines))
+                                                 : FormatCatalogueReport(state));
   } catch (const std::bad_alloc&) {
     // The job is made whole before it is sent; without the memory for it the
     // catalogue is not printed, and the run goes on.

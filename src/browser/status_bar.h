@@ -1,6 +1,7 @@
 #pragma once
 // The fixed labels of the browse screen's two bars: the captions of the top
-// bar (row 0) and the key help of the bottom bar (row 24).
+// bar (row 0) and the key help of the bottom bar (row 24 of the PC screen:
+// the screen's last row, however many it has).
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,8 @@ struct StatusLabel {
   std::uint8_t LabelColumn;  // 0-79
   std::uint8_t LabelRow;     // 0-24
 };
+
+inline constexpr std::uint8_t kBottomBarLabelRow = 24;
 
 inline constexpr std::array<StatusLabel, 8> kStatusLabels{{
     {"Dir:", 0, 0},
@@ -37,7 +40,14 @@ inline constexpr std::uint8_t kBarTextColour = 0x1F;
 // The attribute of the bars' texts on this display.
 std::uint8_t BarTextAttribute(const Screen& screen);
 
+// The screen row of a label's row: the bottom bar's is the last.
+int ScreenRowOf(const Screen& screen, const StatusLabel& label);
+inline int BottomBarRow(const Screen& screen) { return screen.Console.Rows() - 1; }
+
 // Writes the eight labels with the texts' attribute, which it leaves in BarAttr.
 void DrawStatusBar(Screen& screen, BrowseState& state);
+
+// The bottom bar as Browse first draws it: the blank fill and its labels.
+void DrawBottomBar(Screen& screen, BrowseState& state);
 
 }  // namespace kaldrex

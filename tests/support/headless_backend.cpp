@@ -1,6 +1,7 @@
 #include "support/headless_backend.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kaldrex {
 
@@ -19,6 +20,9 @@ KeyPress HeadlessBackend::ReadKey() {
   if (key.Character == 0 && key.Scan == scan::kPaste) {
     PastedText_ = Pastes_.empty() ? std::string() : std::move(Pastes_.front());
     if (!Pastes_.empty()) Pastes_.pop_front();
+  } else if (key.Character == 0 && key.Scan == scan::kResize) {
+    Rows_ = Resizes_.front();
+    Resizes_.pop_front();
   }
   return key;
 }

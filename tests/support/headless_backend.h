@@ -41,6 +41,12 @@ class HeadlessBackend : public ConsoleBackend {
     PushExtended(scan::kPaste);
     Pastes_.push_back(std::move(text));
   }
+  // The device changes to rows when the script reaches this key.
+  void PushResize(int rows) {
+    Push(ExtendedKey(scan::kResize));
+    Resizes_.push_back(rows);
+  }
+  void SetRows(int rows) { Rows_ = rows; }
   std::size_t KeysLeft() const { return Keys_.size(); }
 
   std::int64_t NowMs() const { return NowMs_; }
@@ -62,11 +68,14 @@ class HeadlessBackend : public ConsoleBackend {
   void Restore() override { Restored_ = true; }
   void WriteAfterScreen(std::string_view line) override { AfterScreen_.emplace_back(line); }
   std::string TakePastedText() override { return std::exchange(PastedText_, {}); }
+  int Rows() const override { return Rows_; }
 
  private:
   std::deque<KeyPress> Keys_;
   std::deque<std::string> Pastes_;  // the texts of the pastes in Keys_
   std::string PastedText_;          // of the last paste read
+  std::deque<int> Resizes_;         // the rows of the resizes in Keys_
+  int Rows_ = kScreenRows;
   bool Monochrome_;
   std::int64_t NowMs_ = 0;
   std::vector<ToneEvent> Tones_;

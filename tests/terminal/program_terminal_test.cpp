@@ -144,18 +144,19 @@ TEST_F(ProgramOnTerminal, CtrlLAfterJunkOnThePaneRestoresEveryCellOfAPromptAndOf
 
 TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsableTerminal) {
   WriteWorksheetFile(Dir_ / "CUT.WK1", std::string("\x00\x00\x02\x00\x06", 5));
-  TmuxSession session = Start({.Rows = 30});  // room below the 25 rows for the report
+  TmuxSession session = Start({.Rows = 30});  // the screen takes all 30 rows
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
   session.SendKeys({"c"});
   ASSERT_EQ(session.WaitForExit(seconds(10)), 100) << session.Capture();
   ASSERT_TRUE(session.WaitForText("PROMPT>"));
   const CapturedScreen screen = session.CaptureScreen();
-  EXPECT_EQ(RowText(screen, 0, 0, 4), "Dir:");  // the last screen stays
-  EXPECT_EQ(RowText(screen, 9, 24, 29), "Updating Directory Now.......");
-  EXPECT_EQ(RowText(screen, 25), "Runtime error 100 at 0002:0002.");
-  EXPECT_EQ(RowText(screen, 26), "Worksheet: CUT.WK1");
-  EXPECT_EQ(RowText(screen, 27), "PROMPT>");
+  // The last screen stays, moved up three rows for the report below it.
+  EXPECT_EQ(RowText(screen, 6, 24, 29), "Updating Directory Now.......");
+  EXPECT_EQ(RowText(screen, 26, 0, 5), "Move:");
+  EXPECT_EQ(RowText(screen, 27), "Runtime error 100 at 0002:0002.");
+  EXPECT_EQ(RowText(screen, 28), "Worksheet: CUT.WK1");
+  EXPECT_EQ(RowText(screen, 29), "PROMPT>");
   ExpectModesBack(session);
   EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
 }
@@ -180,7 +181,14 @@ TEST_P(KeypadOnTerminal, KeypadKeysAndUnknownSequencesDoNotEndTheRun) {
   EXPECT_EQ(RowText(session.CaptureScreen(), 23, 1, 6), "SHEET9");
   session.SendKeys({"KP9"});
   ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
-  session.SendKeys(keypad);
+  // The keypad's / is the find key; ESC closes the field.
+  session.SendKeys({"KP/"});
+  ASSERT_TRUE(session.WaitForText("Find: _")) << session.Capture();
+  session.SendKeys({"Escape"});
+  ASSERT_TRUE(session.WaitForText("Move:")) << session.Capture();
+  std::vector<std::string> browse_keypad = keypad;
+  std::erase(browse_keypad, "KP/");
+  session.SendKeys(browse_keypad);
   session.SendKeys({"M-x", "M-u", "C-Left"});
   session.SendLiteral("\x1b[99~\x1b[E\x1bO5P");
   session.SendKeys({"v"});  // still browsing
