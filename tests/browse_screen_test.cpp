@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "browser/browse_screen.h"
+#include "browser/catalogue_report.h"
+#include "browser/find_bar.h"
 #include "platform/posix_file_service.h"
+#include "support/cell_text.h"
 #include "support/list_fixture.h"
 #include "support/recording_printer.h"
 #include "support/screen_trace_backend.h"
@@ -24,6 +27,8 @@ constexpr KeyPress kUp = ExtendedKey(scan::kUp);
 constexpr KeyPress kDown = ExtendedKey(scan::kDown);
 constexpr KeyPress kPgUp = ExtendedKey(scan::kPageUp);
 constexpr KeyPress kPgDn = ExtendedKey(scan::kPageDown);
+constexpr KeyPress kEnter = CharacterKey(13);
+constexpr KeyPress kBackspace = CharacterKey(8);
 constexpr KeyPress Key(char c) { return CharacterKey(static_cast<std::uint8_t>(c)); }
 
 // One Browse call in a temporary catalogued directory, with the screen set up
@@ -342,6 +347,296 @@ TEST(BrowseScreenTest, SizeColumnsOfEveryLineAddUpToTotalK) {
   run.Run({kEsc});
   EXPECT_DOUBLE_EQ(run.State.TotalK, 4.0);
   EXPECT_EQ(run.State.PageSize, 23);
+}
+
+bool Shows(const CellGrid& cells, std::string_view text) {
+  for (int row = 0; row < cells.Rows(); ++row)
+    if (cells.RowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Rows 1 .. page_size of cells show the generated lines from top, as many as
+// there are of count, and blanks below them.
+void ExpectPage(const CellGrid& cells, int top, int page_size, int count, const std::string& context) {
+  for (int row = 1; row <= page_size; ++row) {
+    const int number = top + row - 1;
+    if (number <= count) {
+      ASSERT_EQ(GeneratedLineNumber(cells.RowText(row)), number) << context << ", row " << row;
+    } else {
+      ASSERT_EQ(cells.RowText(row), std::string(80, ' ')) << context << ", row " << row;
+    }
+  }
+}
+
+TEST(BrowseScreenTest, ThePageIsTheScreenLessItsBarsAtEveryHeight) {
+  const KeyPress home = ExtendedKey(scan::kHome), end = ExtendedKey(scan::kEnd);
+  const struct {
+    int Rows, Count;
+    std::vector<KeyPress> Keys;
+    std::vector<int> Tops;  // at the start and after each key; empty: the one-page view
+  } cases[] = {
+      {24, 23, {kPgDn, kPgDn}, {1, 2, 2}},  // one line more than a page of 22
+      {24, 100, {kPgDn, kPgDn, end, kPgUp, home, kUp}, {1, 23, 45, 79, 57, 1, 1}},
+      {25, 100, {end, home, end, kDown}, {1, 78, 1, 78, 78}},
+      {40, 100, {kPgDn, kPgDn, kPgDn, home}, {1, 39, 63, 63, 1}},
+      {40, 38, {kDown, kPgDn, home, end}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string context = std::to_string(c.Count) + " lines at 80x" + std::to_string(c.Rows);
+    BrowseRun run;
+    run.Backend.SetRows(c.Rows);
+    run.WriteList(GeneratedListFile(c.Count));
+    std::vector<KeyPress> keys = c.Keys;
+    keys.push_back(kEsc);
+    run.Run(keys);
+
+    ASSERT_EQ(run.Cells().Rows(), c.Rows) << context;
+    EXPECT_EQ(run.State.PageSize, c.Rows - 2) << context;
+    ExpectBar(run.Cells(), c.Rows - 1, BottomBar(), 18, 31, context);
+    EXPECT_EQ(run.Screen.Console.Window(), (TextWindow{1, 2, 80, c.Rows - 1})) << context;
+    EXPECT_EQ(run.Backend.BeepCount(), c.Tops.empty() ? 2 * static_cast<int>(c.Keys.size()) : 0) << context;
+    for (std::size_t i = 0; i < run.Backend.KeyScreens.size(); ++i)
+      ExpectPage(run.Backend.KeyScreens[i], c.Tops.empty() ? 1 : c.Tops[i], c.Rows - 2, c.Count,
+                 context + " after " + Describe(c.Keys, i));
+  }
+}
+
+TEST(BrowseScreenTest, AResizeLaysTheScreenOutAgainKeepingTheTopLineWhereItCan) {
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(100));
+  run.Backend.Push(kPgDn);  // top 24
+  run.Backend.PushResize(40);
+  run.Backend.PushResize(25);
+  run.Backend.Push(ExtendedKey(scan::kEnd));  // 78
+  run.Backend.PushResize(40);                 // the last top of a 38-line page: 63
+  run.Backend.PushResize(24);
+  run.Run({kEsc});
+
+  const struct { int Rows, Top; } expected[] = {{25, 1}, {25, 24}, {40, 24}, {25, 24}, {25, 78}, {40, 63}, {24, 63}};
+  const auto& screens = run.Backend.KeyScreens;
+  ASSERT_EQ(screens.size(), std::size(expected));
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    const std::string context = "key screen " + std::to_string(i);
+    ASSERT_EQ(screens[i].Rows(), expected[i].Rows) << context;
+    ExpectPage(screens[i], expected[i].Top, expected[i].Rows - 2, 100, context);
+    ExpectBar(screens[i], 0, TopBar(testing::kFixtureDir, testing::kFixtureDate), 18, 31, context);
+    ExpectBar(screens[i], expected[i].Rows - 1, BottomBar(), 18, 31, context);
+  }
+  EXPECT_EQ(screens[3], screens[1]) << "back at 80x25, cell for cell as before the resizes";
+  EXPECT_EQ(run.Screen.Windows.Depth(), 1);
+}
+
+TEST(BrowseScreenTest, AResizeChoosesTheViewAfreshAndWaitsForAnOpenWindowToClose) {
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(30));
+  run.Backend.Push(kPgDn);     // the scrolling view: top 8
+  run.Backend.Push(Key('?'));  // the help window, open while the terminal grows
+  run.Backend.PushResize(40);
+  run.Backend.Push(Key('x'));  // closes it
+  run.Backend.Push(kDown);     // 30 lines on a page of 38: two beeps
+  run.Run({kEsc});
+
+  const auto& screens = run.Backend.KeyScreens;
+  ASSERT_EQ(screens.size(), 6u);
+  ExpectPage(screens[1], 8, 23, 30, "after Page Down");
+  ASSERT_EQ(screens[2].Rows(), 25) << "the help window keeps the layout it opened on";
+  EXPECT_TRUE(Shows(screens[2], "/        find"));
+  ASSERT_EQ(screens[3].Rows(), 25);
+  for (const std::size_t i : {4u, 5u}) {
+    ASSERT_EQ(screens[i].Rows(), 40) << i;
+    ExpectPage(screens[i], 1, 38, 30, "laid out again once the window closed");
+  }
+  EXPECT_EQ(run.Backend.BeepCount(), 2);
+}
+
+TEST(BrowseScreenTest, QuitHelpHomeAndEndKeys) {
+  const KeyPress f1 = ExtendedKey(scan::kF1);
+  const struct {
+    int Count;
+    std::vector<KeyPress> Keys;
+    kaldrex::Command Command;
+    int Beeps;
+  } cases[] = {
+      {5, {Key('q')}, Command::kQuit, 0},
+      {50, {Key('Q')}, Command::kQuit, 0},
+      {5, {ExtendedKey(scan::kHome), ExtendedKey(scan::kEnd), kEsc}, Command::kQuit, 4},
+      {5, {f1, Key('x'), Key('?'), kEsc, kEsc}, Command::kQuit, 0},     // any key closes the help
+      {50, {Key('/'), Key('9'), kEnter, Key('q')}, Command::kQuit, 0},  // filtered too
+      // Scan codes that read as these characters are not those keys.
+      {50, {ExtendedKey('Q'), ExtendedKey('?'), ExtendedKey('/'), kEsc}, Command::kQuit, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string context = std::to_string(c.Count) + " lines, keys " + Describe(c.Keys, c.Keys.size());
+    BrowseRun run;
+    run.WriteList(GeneratedListFile(c.Count));
+    run.Run(c.Keys);
+    EXPECT_EQ(run.Command, c.Command) << context;
+    EXPECT_EQ(run.Backend.KeysLeft(), 0u) << context;
+    EXPECT_EQ(run.Backend.BeepCount(), c.Beeps) << context;
+    EXPECT_EQ(run.Screen.Windows.Depth(), 1) << context;
+  }
+
+  // The help window over the page, and the page back as it was.
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(50));
+  run.Run({f1, kEsc, kEsc});
+  const auto& screens = run.Backend.KeyScreens;
+  ASSERT_EQ(screens.size(), 3u);
+  for (const char* key : {" KALDREX Keys ", "Home", "End", "Pg Dn", "/        find", "Enter keeps", "Q        quit",
+                          "F1 ?", "Ctrl-L", "Press any key"})
+    EXPECT_TRUE(Shows(screens[1], key)) << key;
+  EXPECT_EQ(screens[2], screens[0]);
+}
+
+// The numbers of the generated lines 1..count whose name or description holds digits.
+std::vector<int> NumbersHolding(int count, const std::string& digits) {
+  std::vector<int> numbers;
+  for (int n = 1; n <= count; ++n)
+    if (std::to_string(n).find(digits) != std::string::npos) numbers.push_back(n);
+  return numbers;
+}
+
+// Rows 1-23 show the generated lines numbers[top - 1 ...], then blanks.
+void ExpectShown(const CellGrid& cells, const std::vector<int>& numbers, int top, const std::string& context) {
+  for (int row = 1; row <= 23; ++row) {
+    const std::size_t at = static_cast<std::size_t>(top - 1 + row - 1);
+    if (at < numbers.size()) {
+      ASSERT_EQ(GeneratedLineNumber(cells.RowText(row)), numbers[at]) << context << ", row " << row;
+    } else {
+      ASSERT_EQ(cells.RowText(row), std::string(80, ' ')) << context << ", row " << row;
+    }
+  }
+}
+
+// The find field as the bottom bar shows it.
+std::string FieldRow(std::string_view text, std::string_view count) {
+  std::string row = "Find: " + std::string(text) + "_";
+  row.resize(80 - count.size(), ' ');
+  return row + std::string(count);
+}
+
+TEST(BrowseScreenTest, FindNarrowsAsTypedWidensOnBackspaceAndEnterKeepsTheFilter) {
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(100));
+  run.Run({Key('/'), Key('4'), Key('2'), kBackspace, Key('2'), kEnter, kPgDn, kEsc, kEsc});
+
+  const auto& screens = run.Backend.KeyScreens;
+  ASSERT_EQ(screens.size(), 9u);
+  const std::vector<int> all = NumbersHolding(100, ""), fours = NumbersHolding(100, "4");
+  const std::vector<int> forty_two{42};
+  const struct {
+    const std::vector<int>& Shown;
+    std::string Bar;
+  } expected[] = {
+      {all, BottomBar().Text},
+      {all, FieldRow("", "100 of 100")},
+      {fours, FieldRow("4", "19 of 100")},
+      {forty_two, FieldRow("42", "1 of 100")},
+      {fours, FieldRow("4", "19 of 100")},
+      {forty_two, FieldRow("42", "1 of 100")},
+      {forty_two, BottomBar().Text.replace(22, 12, "/42 1 of 100")},
+      {forty_two, BottomBar().Text.replace(22, 12, "/42 1 of 100")},  // one page: Page Down beeps
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const std::string context = "key screen " + std::to_string(i);
+    ExpectShown(screens[i], expected[i].Shown, 1, context);
+    EXPECT_EQ(screens[i].RowText(24), expected[i].Bar) << context;
+  }
+  // ESC drops the filter at the line that was at the top of the page.
+  ExpectPageFrom(screens[8], 42, "after ESC");
+  ExpectBar(screens[8], 24, BottomBar(), 18, 31, "after ESC");
+  EXPECT_EQ(run.Command, Command::kQuit);
+  EXPECT_EQ(run.Backend.BeepCount(), 2);
+  EXPECT_EQ(run.State.TopLine, 42);
+}
+
+TEST(BrowseScreenTest, EscapeDropsTheFilterAtTheTopOfTheFilteredPageOrWhereFindBegan) {
+  const std::vector<int> ones = NumbersHolding(300, "1");  // more than a page
+  ASSERT_GT(ones.size(), 46u);
+  const int ones_last_top = static_cast<int>(ones.size()) - 22;
+  const KeyPress end = ExtendedKey(scan::kEnd);
+  const struct {
+    std::vector<KeyPress> Keys;
+    int Top;  // of the whole catalogue after the last key
+    int Beeps;
+  } cases[] = {
+      {{Key('/'), Key('1'), kPgDn, kEsc}, ones[23], 0},  // ESC in the field
+      {{Key('/'), Key('1'), kEnter, kPgDn, end, kEsc},
+       std::min(ones[static_cast<std::size_t>(ones_last_top - 1)], 278),
+       0},
+      {{end, Key('/'), Key('1'), kEnter, kEsc}, 1, 0},
+      // No match: an empty page and one beep, then back to where find began.
+      {{kPgDn, kPgDn, Key('/'), Key('x'), Key('x'), kEsc}, 47, 1},
+      {{kPgDn, kPgDn, Key('/'), Key('x'), kEnter, kEsc}, 47, 1},
+      {{kPgDn, Key('/'), Key('x'), kBackspace}, 24, 1},  // widened to nothing: the page before
+  };
+  for (const auto& c : cases) {
+    const std::string context = "keys " + Describe(c.Keys, c.Keys.size());
+    BrowseRun run;
+    run.WriteList(GeneratedListFile(300));
+    std::vector<KeyPress> keys = c.Keys;
+    keys.insert(keys.end(), {kEsc, Key('q')});  // out of the field or the filter, then quit
+    run.Run(keys);
+    ASSERT_GT(run.Backend.KeyScreens.size(), c.Keys.size()) << context;
+    const CellGrid& after = run.Backend.KeyScreens[c.Keys.size()];
+    ExpectPageFrom(after, c.Top, context);
+    EXPECT_EQ(after.RowText(24),
+              c.Keys.back().Character == kBackspace.Character ? FieldRow("", "300 of 300") : BottomBar().Text)
+        << context;
+    EXPECT_EQ(run.Backend.BeepCount(), c.Beeps) << context;
+  }
+
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(300));
+  run.Run({Key('/'), Key('x'), Key('x'), kEnter, kEsc, kEsc});
+  const CellGrid& nothing = run.Backend.KeyScreens[3];
+  ExpectShown(nothing, {}, 1, "no match");
+  EXPECT_EQ(nothing.RowText(24), FieldRow("xx", "0 of 300"));
+  EXPECT_EQ(testing::CellText(run.Backend.KeyScreens[4], 22, 24, 27), "/xx 0 of 300" + std::string(15, ' '));
+}
+
+TEST(BrowseScreenTest, TheFilterInTheBarIsCutToFitItsCount) {
+  EXPECT_EQ(FilterStatus("budget", 3, 250), "/budget 3 of 250");
+  EXPECT_EQ(FilterStatus(std::string(40, 'a'), 12345, 100000), "/" + std::string(8, 'a') + " 12,345 of 100,000");
+  EXPECT_EQ(FilterStatus("budget", 1234567, 1234567), "/bud 1,234,567 of 1,234,567");
+  EXPECT_EQ(FilterStatus("x", 1234567890, 1234567890).size(), 27u);
+}
+
+TEST(BrowseScreenTest, PrintOnAFilteredViewPrintsTheKeptLinesWithTheirCountAndTotal) {
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(100));
+  run.Run({Key('/'), Key('W'), Key('o'), Key('R'), Key('k'), Key('s'), Key('h'), Key('e'), Key('e'), Key('t'), Key(' '),
+           Key('1'), kEnter, Key('p'), kEsc, Key('P'), kEsc});
+  ASSERT_EQ(run.Printer.Jobs.size(), 2u);
+  std::vector<std::string> kept;
+  for (const int n : NumbersHolding(100, "1"))
+    if (std::to_string(n).starts_with("1")) kept.push_back(GeneratedListLine(n));  // 1, 10-19, 100
+  ASSERT_EQ(kept.size(), 12u);
+  EXPECT_EQ(run.Printer.Jobs[0], FormatCatalogueReport(ParseListing(ListFileBytes(kept))));
+  EXPECT_NE(run.Printer.Jobs[0].find("FILES:  12 BYTES:   24K"), std::string::npos);
+  EXPECT_EQ(run.Printer.Jobs[1], FormatCatalogueReport(run.State)) << "the whole catalogue once ESC dropped it";
+}
+
+TEST(BrowseScreenTest, APasteIsTypedIntoTheFindFieldAndDoesNothingElsewhere) {
+  BrowseRun run;
+  run.WriteList(GeneratedListFile(100));
+  run.Backend.Push(Key('/'));
+  run.Backend.PushPaste("work\x1b[sheet\t 42\r\n");  // control characters dropped
+  run.Backend.Push(kEnter);
+  run.Backend.PushPaste("see the copy u");  // outside the field: nothing
+  run.Backend.Push(kEsc);
+  run.Backend.Push(Key('/'));
+  run.Backend.PushPaste("\xC3\xA9");  // UTF-8, typed as CP437
+  run.Run({kEsc, kEsc});
+
+  const auto& screens = run.Backend.KeyScreens;
+  ASSERT_EQ(screens.size(), 9u);
+  EXPECT_EQ(screens[2].RowText(24), FieldRow("work[sheet 42", "0 of 100"));
+  ExpectShown(screens[2], {}, 1, "the paste as typed");
+  EXPECT_EQ(screens[4], screens[3]) << "a paste outside the field changes nothing";
+  EXPECT_EQ(run.Command, Command::kQuit);
+  EXPECT_TRUE(run.Printer.Jobs.empty());
+  EXPECT_EQ(screens[7].RowText(24), FieldRow("\x82", "0 of 100"));
 }
 
 }  // namespace

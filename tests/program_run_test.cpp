@@ -112,6 +112,32 @@ TEST(ProgramRun, UpdateAlwaysAsksTheTypeEvenRightAfterTheListWasBuilt) {
   EXPECT_EQ(ProgramFixture::Text(prompt, 31, 12, 10), "(C)omplete");
 }
 
+TEST(ProgramRun, F1OrQuestionMarkShowsThePromptsKeysAndAnyKeyGoesBack) {
+  ProgramFixture f;
+  f.AddWorksheet("B.WK1", "b");
+  f.Backend.PushKeys("?x");           // the list-not-found prompt's help, closed by x
+  f.Backend.PushExtended(scan::kF1);  // again
+  f.Backend.PushKey(kEsc);            // closes the help only
+  f.Backend.PushKeys(";c");           // F1's scan code as a character: nothing
+  f.Backend.PushKeys("u?ii");         // the update-type prompt's help; the first i closes it
+  f.Backend.PushKey(kEsc);
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.Backend.KeysLeft(), 0u);
+  EXPECT_TRUE(f.ListFileExists());
+
+  const auto& screens = f.Backend.KeyScreens;
+  ASSERT_EQ(screens.size(), 11u);
+  for (const std::size_t help : {1u, 3u}) {
+    EXPECT_TRUE(Shows(screens[help], "C        create the list: a complete update")) << help;
+    EXPECT_TRUE(Shows(screens[help], "F1 ?     this help")) << help;
+    EXPECT_TRUE(Shows(screens[help], " KALDREX Keys ")) << help;
+  }
+  for (const std::size_t back : {2u, 4u, 5u}) EXPECT_EQ(screens[back], screens[0]) << back;
+  EXPECT_TRUE(Shows(screens[8], "I        an incremental update"));
+  EXPECT_EQ(screens[9], screens[7]);
+  EXPECT_EQ(f.ScreensShowing(22, 9, "Select Type of Update Desired....."), 2) << "the help covers it";
+}
+
 TEST(ProgramRun, IncrementalUpdateKeepsStoredDescriptionsAndCompleteRenewsThem) {
   ProgramFixture f;
   f.AddWorksheet("B.WK1", "Old B");
