@@ -161,6 +161,65 @@ TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsable
   EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
 }
 
+TEST_F(ProgramOnTerminal, BrowsesAt80x24And100x40AndFindsAcrossAResize) {
+  TmuxSession session = Start({.Rows = 24});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  session.SendKeys({"c"});
+  ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
+  CapturedScreen screen = session.CaptureScreen();
+  ASSERT_EQ(screen.size(), 24u);
+  EXPECT_EQ(RowText(screen, 0, 0, 4), "Dir:");
+  EXPECT_EQ(RowText(screen, 22, 1, 7), "SHEET27");  // 22 lines a page
+  EXPECT_EQ(RowText(screen, 23, 0, 21), "Move: ↑ ↓ Pg Dn Pg Up");
+  EXPECT_EQ(RowText(screen, 23, 49, 31), "  (P)rint  (U)pdate  ESC = Quit");
+  session.SendKeys({"End"});
+  ASSERT_TRUE(session.WaitForText("SHEET9   Sheet number 9")) << session.Capture();
+  EXPECT_EQ(RowText(session.CaptureScreen(), 22, 1, 6), "SHEET9");
+
+  session.SendKeys({"/"});
+  session.SendLiteral("NUMBER 2");
+  ASSERT_TRUE(session.WaitForText("11 of 31")) << session.Capture();
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("/NUMBER 2 11 of 31")) << session.Capture();
+  screen = session.CaptureScreen();
+  EXPECT_EQ(RowText(screen, 1, 1, 23), "SHEET2   Sheet number 2");
+  EXPECT_EQ(RowText(screen, 11, 1, 24), "SHEET29  Sheet number 29");
+  EXPECT_EQ(RowText(screen, 12), "");
+  EXPECT_EQ(RowText(screen, 23, 0, 5), "Move:");
+
+  // The bottom bar once it stands on the last of rows.
+  const auto bar_on_row = [&session](int rows) {
+    for (int i = 0; i < 250; ++i) {
+      const CapturedScreen now = session.CaptureScreen();
+      if (now.size() == static_cast<std::size_t>(rows) && RowText(now, rows - 1, 0, 5) == "Move:") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+
+  // Taller: the filter holds, on the new last row.
+  session.Resize(100, 40);
+  ASSERT_TRUE(bar_on_row(40)) << session.Capture();
+  EXPECT_EQ(RowText(session.CaptureScreen(), 39, 22, 18), "/NUMBER 2 11 of 31");
+  session.SendKeys({"Escape"});  // drops the filter: all 31 lines on one page of 38
+  ASSERT_TRUE(session.WaitForText("SHEET9   Sheet number 9")) << session.Capture();
+  screen = session.CaptureScreen();
+  EXPECT_EQ(RowText(screen, 1, 1, 6), "BUDGET");
+  EXPECT_EQ(RowText(screen, 31, 1, 6), "SHEET9");
+  EXPECT_EQ(RowText(screen, 39, 0, 5), "Move:");
+  EXPECT_EQ(RowText(screen, 39, 80), "") << "the layout keeps its 80 columns";
+
+  session.Resize(80, 24);
+  ASSERT_TRUE(bar_on_row(24)) << session.Capture();
+  screen = session.CaptureScreen();
+  EXPECT_EQ(RowText(screen, 1, 1, 6), "BUDGET");
+  EXPECT_EQ(RowText(screen, 22, 1, 7), "SHEET27");
+  session.SendKeys({"q"});
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
+  ExpectModesBack(session);
+}
+
 class KeypadOnTerminal : public ProgramOnTerminal, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KeypadOnTerminal, KeypadKeysAndUnknownSequencesDoNotEndTheRun) {
