@@ -6,7 +6,7 @@
 // before every run) and incremental updates with everything stored, each with
 // T threads (the program's default unless told otherwise) and with one, beside
 // their floors on one thread and on T threads; then the browse screen's first
-// page. Prints one table with the aims, and removes what it generated.
+// page and a find in it. Prints one table with the aims, and removes what it generated.
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -266,7 +266,8 @@ FirstPageFigures MeasureFirstPage(const Programs& programs, const ChildMeasurer&
   const ChildRun run = RunChecked(measurer, {programs.Browse, directory.string(), std::to_string(runs)});
   FirstPageFigures figures;
   std::istringstream numbers(run.Output);
-  if (!(numbers >> figures.WholeMs >> figures.ReadMs >> figures.ParseMs >> figures.DrawMs >> figures.Lines))
+  if (!(numbers >> figures.WholeMs >> figures.ReadMs >> figures.ParseMs >> figures.DrawMs >> figures.Lines >>
+        figures.FindOpenMs >> figures.FindSlowestKeyMs >> figures.FindKeys))
     throw std::runtime_error("browse bench said " + run.Output);
   return figures;
 }

@@ -113,6 +113,8 @@ std::string FormatReport(const BenchReport& report) {
     const FirstPageFigures& page = *report.FirstPage;
     text += Row({"browse: load + first page", GroupedDigits(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs),
                  "", "", "", "", "", "", ""});
+    text += Row({"browse: find, slowest key", GroupedDigits(page.Lines) + " lines", "1",
+                 Printf("%.1f", page.FindSlowestKeyMs), "", "", "", "", "", "", ""});
   }
   text += "\n";
   text +=
@@ -138,6 +140,13 @@ std::string FormatReport(const BenchReport& report) {
         "ESC); its parts alone: read the file %.2f ms, parse %.2f ms, draw %.3f ms\n",
         page.WholeMs, kFirstPageAimMs, Verdict(page.WholeMs < kFirstPageAimMs).c_str(), page.ReadMs, page.ParseMs,
         page.DrawMs);
+    text += Printf(
+        "- browse, find: the slowest of %zu keys %.1f ms (aim < %.0f ms each, on one CPU): %s; a description "
+        "typed a key at a time into the find field and Backspace back to nothing, each key narrowing or "
+        "widening and drawing the page (median of the runs); the / that opens the field, reading the names "
+        "file and indexing the lines, %.1f ms\n",
+        page.FindKeys, page.FindSlowestKeyMs, kFindKeyAimMs, Verdict(page.FindSlowestKeyMs < kFindKeyAimMs).c_str(),
+        page.FindOpenMs);
   }
   return text;
 }

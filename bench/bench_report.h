@@ -17,6 +17,7 @@ inline constexpr double kCompleteMemoryPerListByte = 2.0;  // peak RSS <= this x
 inline constexpr double kIncrementalMemoryPerListByte = 3.0;
 inline constexpr long kMemoryAllowanceKib = 16 * 1024;
 inline constexpr double kFirstPageAimMs = 100.0;
+inline constexpr double kFindKeyAimMs = 50.0;  // each key typed into the find field, on one CPU
 // Memory per entry at the largest catalogue may exceed that at the smallest by
 // this much (table growth steps) and still count as flat.
 inline constexpr double kMemoryGrowthSlack = 1.25;
@@ -48,6 +49,9 @@ struct FirstPageFigures {
   double ReadMs = 0;
   double ParseMs = 0;
   double DrawMs = 0;
+  double FindOpenMs = 0;        // "/": the names file read and the lines indexed
+  double FindSlowestKeyMs = 0;  // the slowest key typed into the field, or Backspace
+  std::size_t FindKeys = 0;
 };
 
 struct BenchReport {

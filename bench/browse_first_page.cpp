@@ -5,7 +5,14 @@
 // and the first page, and an ESC ends it. Prints the best of RUNS for the whole
 // and for its three parts on their own (reading the file, parsing the listing,
 // drawing the page), in milliseconds, and the catalogue lines loaded.
+//
+// Then find, on one CPU: "/" (which reads the names file and indexes the
+// lines), a description of the middle line typed a key at a time, and
+// Backspace back to nothing; each key's time is from the key read to the
+// next key wait, the page drawn. Prints the median over RUNS of the "/" key
+// and of the slowest other key, and how many keys that was.
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/browse_screen.h"
 #include "catalogue/catalogue_listing.h"
@@ -39,6 +47,75 @@ struct Best {
   double Ms = std::numeric_limits<double>::infinity();
   void Take(double sample) { Ms = std::min(Ms, sample); }
 };
+
+double Median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+// A key script whose keys are timed: from the key read to the next wait.
+class TimedBackend : public HeadlessBackend {
+ public:
+  KeyPress ReadKey() override {
+    if (Read_) Took.push_back(MillisecondsSince(*Read_));
+    const KeyPress key = HeadlessBackend::ReadKey();
+    Read_ = Clock::now();
+    return key;
+  }
+  std::vector<double> Took;  // for each key read but the last
+
+ private:
+  std::optional<Clock::time_point> Read_;
+};
+
+// Keeps the process on the first CPU it may use: the figure is for one CPU.
+void StayOnOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    // Without it the figure is for the CPUs the scheduler picks; the loop is single-threaded anyway.
+    (void)sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
+}
+
+struct FindFigures {
+  double OpenMs = 0;        // the "/" key
+  double SlowestKeyMs = 0;  // of the keys typed and the Backspaces
+  std::size_t Keys = 0;
+};
+
+FindFigures MeasureFind(FileService& files, Printer& printer, int runs) {
+  std::vector<double> opens, slowest;
+  std::size_t keys = 0;
+  for (int run = 0; run < runs; ++run) {
+    BrowseState loaded;
+    static_cast<CatalogueListing&>(loaded) = ReadListing(files).Listing;
+    std::string text(DescriptionColumns(loaded.Line(static_cast<std::size_t>(loaded.BrowseCount / 2))).substr(0, 12));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (text.empty()) text = "e";
+
+    TimedBackend backend;
+    Screen screen(backend);
+    backend.PushKey('/');
+    backend.PushKeys(text);
+    for (std::size_t i = 0; i < text.size(); ++i) backend.PushKey(8);
+    backend.PushKey(kEscape);
+    backend.PushKey(kEscape);
+    BrowseState state;
+    (void)Browse(screen, files, printer, state);  // the keys end it
+    opens.push_back(backend.Took.at(0));
+    slowest.push_back(*std::max_element(backend.Took.begin() + 1, backend.Took.begin() + 1 + 2 * text.size()));
+    keys = 2 * text.size();
+  }
+  return {Median(opens), Median(slowest), keys};
+}
 
 }  // namespace
 
@@ -85,6 +162,9 @@ int main(int argc, char** argv) {
     DrawPage(screen, state, 1);
     drawing.Take(MillisecondsSince(start));
   }
-  std::printf("%.3f %.3f %.3f %.3f %d\n", whole.Ms, reading.Ms, loading.Ms, drawing.Ms, lines);
+  StayOnOneCpu();
+  const FindFigures find = MeasureFind(files, printer, runs);
+  std::printf("%.3f %.3f %.3f %.3f %d %.3f %.3f %zu\n", whole.Ms, reading.Ms, loading.Ms, drawing.Ms, lines,
+              find.OpenMs, find.SlowestKeyMs, find.Keys);
   return 0;
 }
