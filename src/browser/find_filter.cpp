@@ -12,9 +12,25 @@ namespace {
 
 constexpr char kFieldEnd = '\0';  // never typed: the find field takes no control characters
 
-void AppendFolded(std::string& out, std::string_view text) {
-  for (const char c : text) out.push_back(AsciiUpperCase(c));
+// Folds what out holds from at on, and ends the field.
+void EndFolded(std::string& out, std::size_t at) {
+  for (std::size_t k = at; k < out.size(); ++k) out[k] = AsciiUpperCase(out[k]);
   out.push_back(kFieldEnd);
+}
+
+void AppendFolded(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.append(text);
+  EndFolded(out, at);
+}
+
+// Names on disk are UTF-8, what is typed is CP437: converted in place, with
+// no string of its own.
+void AppendFoldedUtf8(std::string& out, std::string_view utf8) {
+  const std::size_t at = out.size();
+  out.resize(at + utf8.size());
+  out.resize(at + Utf8ToCp437(utf8, out.data() + at, utf8.size()));
+  EndFolded(out, at);
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
@@ -33,14 +49,15 @@ std::string FoldedText(std::string_view text) {
 FindIndex::FindIndex(const CatalogueListing& listing, const std::vector<std::string_view>& real_names) {
   const std::size_t count = static_cast<std::size_t>(std::max(listing.BrowseCount, 0));
   Starts_.reserve(count + 1);
-  Fields_.reserve(listing.LineBytes.size() + count * 3);
+  std::size_t real_bytes = 0;
+  for (const std::string_view name : real_names) real_bytes += name.size();
+  Fields_.reserve(listing.LineBytes.size() + real_bytes + count * 3);
   for (std::size_t k = 0; k < count; ++k) {
     Starts_.push_back(Fields_.size());
     const std::string_view line = listing.Line(k);
     AppendFolded(Fields_, NameColumn(line));
     AppendFolded(Fields_, WithoutTrailingBlanks(DescriptionColumns(line)));
-    // Names on disk are UTF-8, what is typed is CP437.
-    AppendFolded(Fields_, k < real_names.size() ? Utf8ToCp437(real_names[k]) : std::string());
+    AppendFoldedUtf8(Fields_, k < real_names.size() ? real_names[k] : std::string_view{});
   }
   Starts_.push_back(Fields_.size());
 }

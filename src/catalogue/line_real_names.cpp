@@ -15,7 +15,11 @@ namespace {
 // of a key counts, and a key two different files claim is nobody's.
 class RecordsByKey {
  public:
-  RecordsByKey(std::string_view bytes, bool version2) : Bytes_(bytes), Version2_(version2), Index_(0) {}
+  // expected: about how many records there will be.
+  RecordsByKey(std::string_view bytes, bool version2, std::size_t expected)
+      : Bytes_(bytes), Version2_(version2), Index_(expected) {
+    Records_.reserve(expected);
+  }
 
   void Add(const NameRecord& record) {
     Records_.push_back({record.Stem, record.RealName});
@@ -57,7 +61,8 @@ std::vector<std::string_view> RealNamesOfLines(std::string_view names_bytes, con
   const NameMapKind kind = NameMapKindOf(names_bytes);
   if (kind == NameMapKind::kNone) return names;
   const bool version2 = kind == NameMapKind::kVersion2;
-  RecordsByKey current(names_bytes, version2), previous(names_bytes, version2);
+  // A names file has a current record for about every line, and few previous ones.
+  RecordsByKey current(names_bytes, version2, count), previous(names_bytes, version2, 0);
   (void)ForEachNameRecord(names_bytes, [&](const NameRecord& record) {  // the kind is known already
     (record.Previous ? previous : current).Add(record);
   });

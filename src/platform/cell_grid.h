@@ -4,6 +4,7 @@
 // rows as the device shows (25 for the PC screen the layout is drawn for,
 // from 24 up).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,9 +29,7 @@ class CellGrid {
  public:
   // rows from kLeastScreenRows to kMostScreenRows; others are taken to the nearest.
   explicit CellGrid(int rows = kScreenRows)
-      : Rows_(rows < kLeastScreenRows  ? kLeastScreenRows
-              : rows > kMostScreenRows ? kMostScreenRows
-                                       : rows),
+      : Rows_(std::clamp(rows, kLeastScreenRows, kMostScreenRows)),
         Cells_(static_cast<std::size_t>(Rows_ * kScreenColumns)) {}
 
   int Rows() const { return Rows_; }

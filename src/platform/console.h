@@ -6,6 +6,7 @@
 // Positions here are 1-based; the text window's corners are absolute, the
 // cursor's are relative to the window.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,7 +74,7 @@ class Console {
   const CellGrid& Cells() const { return Cells_; }
   int Rows() const { return Cells_.Rows(); }
   // The rows the device has now, which the screen takes when it is laid out anew.
-  int DeviceRows() const { return CellGrid(Backend_.Rows()).Rows(); }
+  int DeviceRows() const { return std::clamp(Backend_.Rows(), kLeastScreenRows, kMostScreenRows); }
   // Gives the screen rows (as CellGrid takes them), keeping the cells both
   // sizes have; the text window becomes the whole screen. Only the window
   // stack calls this, with no window open that saved cells.
