@@ -215,6 +215,16 @@ TEST_F(ProgramOnTerminal, BrowsesAt80x24And100x40AndFindsAcrossAResize) {
   screen = session.CaptureScreen();
   EXPECT_EQ(RowText(screen, 1, 1, 6), "BUDGET");
   EXPECT_EQ(RowText(screen, 22, 1, 7), "SHEET27");
+
+  // A paste into the find field is typed, its ESC dropped; Backspace and ESC work as keys.
+  session.SendKeys({"/"});
+  session.Paste("budget\x1b 1991");
+  ASSERT_TRUE(session.WaitForText("Find: budget 1991_")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("1 of 31")) << session.Capture();
+  EXPECT_EQ(RowText(session.CaptureScreen(), 2), "");
+  session.SendKeys({"Escape"});
+  ASSERT_TRUE(bar_on_row(24)) << session.Capture();
+  EXPECT_EQ(RowText(session.CaptureScreen(), 22, 1, 7), "SHEET27");
   session.SendKeys({"q"});
   ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
   ExpectModesBack(session);
