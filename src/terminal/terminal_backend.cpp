@@ -123,6 +123,7 @@ struct TerminalBackend::State {
 
   SCREEN* Screen = nullptr;
   bool Active = false;  // curses holds the terminal
+  int LeaveRows = 0;    // the screen height the handover's leave bytes are for
   bool Utf8 = false;
   bool Monochrome = false;
   bool SixteenColours = false;
@@ -229,9 +230,7 @@ std::optional<std::string> TerminalBackend::Start() {
   // The modes a resumed run takes back; on a terminal whose modes were just
   // read this cannot fail, and if it did the shell's modes are the safe choice.
   if (::tcgetattr(handover.Fd, &handover.ProgramModes) != 0) handover.ProgramModes = handover.ShellModes;
-  const std::string leave = InterruptedRunSequence(s.Paste.Off);
-  handover.LeaveLength = std::min(leave.size(), handover.LeaveBytes.size());
-  std::memcpy(handover.LeaveBytes.data(), leave.data(), handover.LeaveLength);
+  PrepareLeaveBytes(Rows());
   handover.WakeFd = s.Wake.WriteEnd();
   s.Signals.Install(handover);
   return std::nullopt;
@@ -243,9 +242,24 @@ TerminalBackend::~TerminalBackend() {
   if (s.Screen != nullptr) delscreen(s.Screen);
 }
 
+void TerminalBackend::PrepareLeaveBytes(int screen_rows) {
+  State& s = *State_;
+  TerminalHandover& handover = s.Handover;
+  const std::string leave = InterruptedRunSequence(s.Paste.Off, screen_rows);
+  // Written into the copy no handler reads, then handed over whole.
+  TerminalHandover::LeaveSequence& spare =
+      handover.Leave.load() == &handover.LeaveCopies[0] ? handover.LeaveCopies[1] : handover.LeaveCopies[0];
+  spare.Length = std::min(leave.size(), spare.Bytes.size());
+  std::memcpy(spare.Bytes.data(), leave.data(), spare.Length);
+  handover.Leave.store(&spare);
+  s.LeaveRows = screen_rows;
+}
+
 void TerminalBackend::Present(const CellGrid& cells, int cursor_column, int cursor_row, CursorShape cursor) {
   State& s = *State_;
   if (!s.Active) return;
+  // A signal leaves the shell's cursor below the screen as it is laid out now.
+  if (cells.Rows() != s.LeaveRows) PrepareLeaveBytes(cells.Rows());
   s.Cells = cells;
   s.CursorColumn = std::clamp(cursor_column, 0, kScreenColumns - 1);
   s.CursorRow = std::clamp(cursor_row, 0, cells.Rows() - 1);

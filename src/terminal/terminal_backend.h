@@ -84,6 +84,8 @@ class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
   void WaitForWake(std::chrono::milliseconds timeout);
   void TakeTerminalAgain();
   void TakeBackIfResumed();
+  // Sets the bytes a signal handler writes to leave a screen of screen_rows rows.
+  void PrepareLeaveBytes(int screen_rows);
   // Every cell drawn again: after a resize or a resume, and (with the modes
   // set again) for Ctrl-L.
   void Repaint();

@@ -19,11 +19,13 @@ constexpr std::size_t kCrashStackSize = 64 * 1024;
 std::atomic<TerminalHandover*> live_handover{nullptr};
 static_assert(std::atomic<TerminalHandover*>::is_always_lock_free, "read from a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "written from a signal handler");
+static_assert(std::atomic<const TerminalHandover::LeaveSequence*>::is_always_lock_free, "read from a signal handler");
 
 void GiveBack(const TerminalHandover& handover) {
   // Nothing can be done about a failure here, in a handler, with the
   // terminal possibly gone; the modes matter most and come last.
-  (void)::write(handover.Fd, handover.LeaveBytes.data(), handover.LeaveLength);
+  const TerminalHandover::LeaveSequence& leave = *handover.Leave.load();
+  (void)::write(handover.Fd, leave.Bytes.data(), leave.Length);
   (void)::tcsetattr(handover.Fd, TCSADRAIN, &handover.ShellModes);
 }
 

@@ -35,8 +35,15 @@ struct TerminalHandover {
   int Fd = -1;
   termios ShellModes{};
   termios ProgramModes{};
-  std::array<char, 512> LeaveBytes{};  // the bytes that leave the screen for the shell
-  std::size_t LeaveLength = 0;
+  // The bytes that leave the screen for the shell, in two copies: the one
+  // Leave names is whole while the other is rewritten (the screen's height
+  // changed), since a handler may run on any thread at any moment.
+  struct LeaveSequence {
+    std::array<char, 512> Bytes{};
+    std::size_t Length = 0;
+  };
+  std::array<LeaveSequence, 2> LeaveCopies{};
+  std::atomic<const LeaveSequence*> Leave{&LeaveCopies[0]};
   int WakeFd = -1;                              // the write end of the wake pipe; -1: none
   std::atomic<bool> Resumed{false};             // set by SIGCONT: the screen needs a full redraw
   std::atomic<bool> AwaitingForeground{false};  // set by SIGCONT in the background

@@ -73,13 +73,13 @@ void PutCursorAddress(int row, int column) {
   if (Present(cursor_address)) Put(tiparm(cursor_address, row, column));
 }
 
-std::string InterruptedRunSequence(std::string_view paste_off) {
+std::string InterruptedRunSequence(std::string_view paste_off, int screen_rows) {
   std::string out;
   Append(out, exit_attribute_mode);
   Append(out, keypad_local);
   Append(out, cursor_normal);
   out += WithoutDelays(paste_off);
-  if (Present(cursor_address)) Append(out, tiparm(cursor_address, kScreenRows - 1, 0));
+  if (Present(cursor_address)) Append(out, tiparm(cursor_address, screen_rows - 1, 0));
   out += "\r\n";
   return out;
 }

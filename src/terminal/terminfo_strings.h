@@ -52,10 +52,10 @@ void PutCursorAddress(int row, int column);
 
 // Plain attributes, the keypad back in its normal mode, a visible cursor,
 // bracketed paste off (paste_off, which may be empty), and the cursor on a
-// fresh line below a 25-row screen: what an interrupted or suspended run
-// leaves for the shell. Prepared for a signal handler, which can call
-// neither tputs nor wait out a delay: the padding is left out.
-std::string InterruptedRunSequence(std::string_view paste_off);
+// fresh line below a screen of screen_rows rows: what an interrupted or
+// suspended run leaves for the shell. Prepared for a signal handler, which
+// can call neither tputs nor wait out a delay: the padding is left out.
+std::string InterruptedRunSequence(std::string_view paste_off, int screen_rows);
 
 // A terminfo string without its delay specifications ($<5>, $<2*/>).
 std::string WithoutDelays(std::string_view capability);

@@ -161,6 +161,35 @@ TEST_F(ProgramOnTerminal, AFatalWorksheetErrorLeavesTheScreenTheReportAndAUsable
   EXPECT_FALSE(std::filesystem::exists(Dir_ / "List123.Txt"));
 }
 
+// A signal leaves the shell's prompt below the screen however many rows it
+// has: at start, and after a resize has laid the screen out afresh.
+TEST_F(ProgramOnTerminal, ATerminatedRunLeavesThePromptBelowAScreenOfAnyHeight) {
+  TmuxSession session = Start({.Rows = 40});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText("(C)reate List or ESC to Quit", seconds(10))) << session.Capture();
+  session.SendKeys({"c"});
+  ASSERT_TRUE(session.WaitForText("BUDGET   Budget 1991")) << session.Capture();
+  session.Resize(80, 30);
+  bool relaid = false;
+  for (int i = 0; i < 250 && !relaid; ++i) {
+    const CapturedScreen now = session.CaptureScreen();
+    relaid = now.size() == 30u && RowText(now, 29, 0, 5) == "Move:";
+    if (!relaid) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(relaid) << session.Capture();
+  const std::optional<int> pid = session.ProbePid();
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 128 + SIGTERM) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("PROMPT>"));
+  const CapturedScreen screen = session.CaptureScreen();
+  EXPECT_EQ(RowText(screen, 29), "PROMPT>") << session.Capture();
+  // The screen moved up for what the shell wrote, its bottom bar whole.
+  const bool bar_above = RowText(screen, 28, 0, 5) == "Move:" || RowText(screen, 27, 0, 5) == "Move:";
+  EXPECT_TRUE(bar_above) << session.Capture();
+  ExpectModesBack(session);
+}
+
 TEST_F(ProgramOnTerminal, BrowsesAt80x24And100x40AndFindsAcrossAResize) {
   TmuxSession session = Start({.Rows = 24});
   ASSERT_TRUE(session.Started());
