@@ -21,10 +21,6 @@ namespace kaldrex {
 
 namespace {
 
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
-constexpr int kFirstPrintable = 0x20;
-
 struct BrowseKey {
   int Code = 0;
   bool Extended = false;  // code is a scan code

@@ -42,7 +42,11 @@ inline constexpr std::uint8_t kResize = 0xF1;
 }  // namespace scan
 
 inline constexpr std::uint8_t kCtrlC = 3;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEscape = 27;
+// Character codes below this are control keys, not text.
+inline constexpr std::uint8_t kFirstPrintable = 0x20;
 
 // Cursor shape as start and end scan lines; a start with bit 5 set hides it.
 struct CursorShape {

@@ -11,10 +11,7 @@ namespace {
 constexpr MappedKey Extended(std::uint8_t scan_code) { return {CursesKeyKind::kKey, ExtendedKey(scan_code)}; }
 constexpr MappedKey Character(std::uint8_t code) { return {CursesKeyKind::kKey, CharacterKey(code)}; }
 constexpr MappedKey kNothing{};
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kDelete = 127;
-constexpr std::uint8_t kFirstPrintable = 0x20;
 
 MappedKey FromFunctionKey(std::uint32_t key) {
   if (key >= static_cast<std::uint32_t>(KEY_F(1)) && key <= static_cast<std::uint32_t>(KEY_F(10)))
