@@ -33,7 +33,8 @@ class FailingDirectoryService : public DirectoryService {
  public:
   CurrentPath CurrentDirectory() override { return {"/", {}}; }
   std::error_code ChangeDirectory(const std::string&) override { return std::make_error_code(std::errc::io_error); }
-  DirectoryListing ListDirectory(const std::string&, const std::function<bool(std::string_view)>&) override {
+  DirectoryListing ListDirectory(const std::string&, const std::function<bool(std::string_view)>&,
+                                 const CancelToken*) override {
     return {{}, std::make_error_code(std::errc::permission_denied)};
   }
 };
@@ -207,7 +208,8 @@ TEST_F(ScanInTempDir, DatesAroundAClockChangeAreTheLocalDay) {
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.WriteFile(name, "x").c_str(), times, 0), 0);
     modified[name] = at;
   }
-  const DirectoryListing listing = directories.ListDirectory(".", [](std::string_view) { return true; });
+  const DirectoryListing listing = directories.ListDirectory(
+      ".", [](std::string_view) { return true; }, nullptr);
   ASSERT_FALSE(listing.Error);
   const std::vector<DirectoryEntry>& listed = listing.Entries;
   ASSERT_EQ(listed.size(), modified.size());
@@ -230,7 +232,7 @@ TEST(DirectoryService, CurrentDirectoryAndChange) {
   EXPECT_EQ(directories.ChangeDirectory("no such directory"), std::errc::no_such_file_or_directory);
   EXPECT_EQ(directories.CurrentDirectory().Path, fs::canonical(dir / "sub").string());
   ASSERT_FALSE(directories.ChangeDirectory(start.string()));
-  EXPECT_EQ(directories.ListDirectory((dir / "missing").string(), [](std::string_view) { return true; }).Error,
+  EXPECT_EQ(directories.ListDirectory((dir / "missing").string(), [](std::string_view) { return true; }, nullptr).Error,
             std::errc::no_such_file_or_directory);
 }
 

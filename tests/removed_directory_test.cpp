@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 class RemovedBeforeListing : public PosixDirectoryService {
  public:
   explicit RemovedBeforeListing(fs::path doomed) : Doomed_(std::move(doomed)) {}
-  DirectoryListing ListDirectory(const std::string& path,
-                                 const std::function<bool(std::string_view)>& wanted) override {
+  DirectoryListing ListDirectory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+                                 const CancelToken* cancel) override {
     fs::remove_all(Doomed_);
-    return PosixDirectoryService::ListDirectory(path, wanted);
+    return PosixDirectoryService::ListDirectory(path, wanted, cancel);
   }
 
  private:
@@ -52,7 +52,8 @@ TEST(RemovedDirectory, ListsAsGoneNotAsEmpty) {
       const testing::ScopedCurrentDirectory inside(dir);
       if (removed) fs::remove(dir);
       PosixDirectoryService directories(threads);
-      const DirectoryListing listing = directories.ListDirectory(".", [](std::string_view) { return true; });
+      const DirectoryListing listing = directories.ListDirectory(
+          ".", [](std::string_view) { return true; }, nullptr);
       EXPECT_TRUE(listing.Entries.empty());
       if (removed) {
         EXPECT_EQ(listing.Error, std::errc::no_such_file_or_directory);

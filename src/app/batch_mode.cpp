@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_listing.h"
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
+#include "platform/cancel_token.h"
 #include "platform/exit_status.h"
 #include "platform/write_all.h"
 #include "text/screen_safe_text.h"
@@ -38,18 +39,18 @@ void ReportNotWritten(const UpdateSummary& summary, const std::string& directory
   }
 }
 
-}  // namespace
-
-int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
-                   ProgressLine* progress) {
+// RunBatchUpdate but for a stop, which this lets out as Cancelled.
+int UpdateOnce(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
+               ProgressLine* progress) {
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
   // Looked up once, before the wait: every message and the list name the same directory.
   const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
   const std::string& directory = where.Printable;
   // Held to the end of the write: another update waits, and then gives up
   // rather than overwrite what this one writes.
-  const UpdateLock lock = LockForUpdate(services.Files, state.UpdateLockPatience,
-                                        [&] { err << "kaldrex: waiting for another update of " << directory << "\n"; });
+  const UpdateLock lock = LockForUpdate(
+      services.Files, state.UpdateLockPatience,
+      [&] { err << "kaldrex: waiting for another update of " << directory << "\n"; }, &state.Cancel);
   if (lock.State == UpdateLockState::kBusy) {
     err << "kaldrex: another update of " << directory << " is running\n";
     return kExitTrouble;
@@ -80,8 +81,10 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
   }
   const UpdateSummary summary = [&] {
     const ProgressCleared cleared(progress);
-    return FinishUpdate(std::move(pending), services, progress);
+    return FinishUpdate(std::move(pending), services, progress, &state.Cancel);
   }();
+  // Asked for once the files were being written: they were, and the run ends all the same.
+  if (state.Cancel.Requested()) return kExitStatusBreak;
   if (summary.WriteStop != CatalogueWriteStop::kNone) {
     ReportNotWritten(summary, directory, err);
     return kExitTrouble;
@@ -89,6 +92,17 @@ int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostr
   out << summary.Worksheets << (summary.Worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.Read
       << " read, " << summary.Kept << " kept, " << summary.Dropped << " dropped\n";
   return 0;
+}
+
+}  // namespace
+
+int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
+                   ProgressLine* progress) {
+  try {
+    return UpdateOnce(services, state, complete, out, err, progress);
+  } catch (const Cancelled&) {
+    return kExitStatusBreak;  // nothing was written, no temporary is left, the lock is free
+  }
 }
 
 int ReportOutputFailure(const std::error_code& error, std::ostream& err) {

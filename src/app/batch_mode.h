@@ -23,7 +23,10 @@ namespace kaldrex {
 // another update" goes to err after a second's wait; a file system without
 // locks is said on err once, and the update goes on. A worksheet that cannot be read ends the run with
 // RuntimeError. When progress is not null it shows how the reading goes, and
-// is cleared before anything else is written.
+// is cleared before anything else is written. A stop requested through
+// state.Cancel (Ctrl-C) before the files are flushed leaves both as they
+// were; once they are being flushed, the update goes to its end. Either way
+// the status is kExitStatusBreak and nothing more is written.
 int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
                    ProgressLine* progress = nullptr);
 

@@ -1,5 +1,6 @@
 #include "app/program_run.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -72,6 +73,19 @@ void ReportListNotRead(Screen& screen, const std::string& catalogue_dir, const s
   ReportNotRead(screen, " List Not Read ", kListFileName, catalogue_dir, error, outcome);
 }
 
+// Runs work, a part of an update that reads no keys, with Ctrl-C stopping
+// it. A stop that unwound it, or one asked for once its files were being
+// written (it then went to its end), ends the run as Ctrl-C at a key does.
+void StopOnBreak(Screen& screen, CancelToken& cancel, const std::function<void()>& work) {
+  try {
+    const BreakTarget breaks(screen.Console, cancel);
+    work();
+  } catch (const Cancelled&) {
+    // Unwound: nothing of the update was written, and its temporaries are gone.
+  }
+  if (cancel.Requested()) screen.Console.Break();
+}
+
 bool ListIsThere(const RunState& state) { return state.ListError != std::errc::no_such_file_or_directory; }
 
 // The prompt names state.CatalogueDir, which the caller has just looked up.
@@ -97,13 +111,20 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   OpenUpdatingNotice(screen);
   UpdateSummary summary;
   bool updated = false;
-  // Held to the end of the write; no lock at all is no reason to stop.
-  UpdateLock lock = LockForUpdate(services.Files, state.UpdateLockPatience, [&screen] { ShowUpdateWaiting(screen); });
+  UpdateLock lock;
+  CatalogueDirectory where;
+  PendingUpdate pending;
+  StopOnBreak(screen, state.Cancel, [&] {
+    // Held to the end of the write; no lock at all is no reason to stop.
+    lock = LockForUpdate(
+        services.Files, state.UpdateLockPatience, [&screen] { ShowUpdateWaiting(screen); }, &state.Cancel);
+    // Looked up once: the list's text, the notices and the scan name the same directory.
+    where = LocateCatalogue(services.Directories, state.NamedDir);
+    if (lock.State == UpdateLockState::kBusy) return;
+    if (!where.Error) state.CatalogueDir = where.Text;
+    pending = ScanForUpdate(state, services, where);
+  });
   const bool busy = lock.State == UpdateLockState::kBusy;
-  // Looked up once: the list's text, the notices and the scan name the same directory.
-  const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
-  if (!busy && !where.Error) state.CatalogueDir = where.Text;
-  PendingUpdate pending = busy ? PendingUpdate{} : ScanForUpdate(state, services, where);
   const ScanOutcome scan = pending.Outcome;
   // Nothing to write: no other update waits while a notice below waits for a key.
   if (scan.ListError || scan.NamesError || scan.ScanError || scan.Found == 0) lock.Lock.reset();
@@ -125,7 +146,8 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     ReportNoWorksheets(screen, state.CatalogueDir);
     state.NextCommand = Command::kQuit;
   } else {
-    summary = FinishUpdate(std::move(pending), services);
+    StopOnBreak(screen, state.Cancel,
+                [&] { summary = FinishUpdate(std::move(pending), services, nullptr, &state.Cancel); });
     updated = true;
     state.UpdateModeChosen = false;  // the mode the first-list prompt chose is used up
   }

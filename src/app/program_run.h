@@ -20,6 +20,10 @@ inline constexpr std::string_view kFarewellLine = "Thanks For Using KALDREX  ** 
 // RuntimeError, Ctrl-C as ProgramExit.
 int RunProgram(Screen& screen, Services& services, RunState& state);
 
+// One update from the browse screen or the first-list prompt. Ctrl-C during
+// its work (state.Cancel) stops it before its files are flushed, leaving
+// them as they were, or lets it end once they are; either way the run ends
+// then, as Ctrl-C at a key wait ends it.
 void RunUpdateCycle(Screen& screen, Services& services, RunState& state);
 
 // Blanks every row of the screen, light grey on black, ignoring windows and the cursor.

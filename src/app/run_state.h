@@ -10,6 +10,7 @@
 #include "app/update_lock.h"
 #include "browser/browse_screen.h"
 #include "browser/browse_state.h"
+#include "platform/cancel_token.h"
 
 namespace kaldrex {
 
@@ -30,6 +31,9 @@ struct RunState {
   std::string NamedDir;             // the catalogued directory as the user named it (or StartDir), for messages
   unsigned Threads = 1;             // worksheets read at once by an update (see platform/thread_count.h)
   LockPatience UpdateLockPatience;  // how long an update waits for another one
+  // Requested by Ctrl-C while an update works: the update stops (see
+  // update_steps.h) and the run ends.
+  CancelToken Cancel;
   BrowseState Browse;
 };
 

@@ -17,11 +17,13 @@ bool UpdateLock::Warn() const {
   return true;
 }
 
-UpdateLock LockForUpdate(FileService& files, const LockPatience& patience, const std::function<void()>& waiting) {
+UpdateLock LockForUpdate(FileService& files, const LockPatience& patience, const std::function<void()>& waiting,
+                         const CancelToken* cancel) {
   const std::string name(kLockFileName);
   const LockPatience::Clock::time_point start = patience.Now();
   bool said = false;
   for (;;) {
+    ThrowIfCancelled(cancel);
     LockTry attempt = files.TryLock(name);
     if (!attempt.Error) return {UpdateLockState::kHeld, std::move(attempt.Lock), {}};
     if (attempt.Error != std::errc::resource_unavailable_try_again)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/cancel_token.h"
 #include "platform/file_service.h"
 
 namespace kaldrex {
@@ -41,7 +42,9 @@ struct UpdateLock {
 
 // Takes the lock of the current directory's catalogue, trying again every
 // TryEvery while another update holds it, calling waiting once when it has
-// waited SayWaitingAfter, and giving up after GiveUpAfter.
-UpdateLock LockForUpdate(FileService& files, const LockPatience& patience, const std::function<void()>& waiting);
+// waited SayWaitingAfter, and giving up after GiveUpAfter. Throws Cancelled
+// when cancel (when not null) is requested while it waits.
+UpdateLock LockForUpdate(FileService& files, const LockPatience& patience, const std::function<void()>& waiting,
+                         const CancelToken* cancel = nullptr);
 
 }  // namespace kaldrex

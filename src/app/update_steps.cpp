@@ -26,7 +26,9 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
     return pending;
   }
   pending.CatalogueDir = where.Text;
+  const CancelToken* const cancel = &state.Cancel;
   const bool incremental = pending.Mode == UpdateMode::kIncremental;
+  ThrowIfCancelled(cancel);
   ListFileRead list;
   if (incremental) {
     list = ReadListFile(services.Files);
@@ -40,15 +42,17 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
     // that cannot be looked up now is unlikely to be later: the write reports it.
     pending.ListAsRead = services.Files.Identify(std::string(kListFileName)).Identity;
   }
+  ThrowIfCancelled(cancel);
   NameMapRead names = ReadNameMap(services.Files);
   if (incremental && names.Error && names.Error != std::errc::no_such_file_or_directory) {
     outcome.NamesError = names.Error;
     return pending;
   }
+  ThrowIfCancelled(cancel);
   pending.StoredList = std::move(list.Bytes);
   pending.NamesFile = std::move(names.Bytes);
-  ScanResult scan =
-      ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, pending.NamesFile, pending.Threads);
+  ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, pending.NamesFile,
+                                   pending.Threads, cancel);
   if (incremental && scan.Names.Error) {
     outcome.NamesError = scan.Names.Error;
     std::string().swap(pending.StoredList);
@@ -64,13 +68,16 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
   return pending;
 }
 
-UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgress* progress) {
+UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgress* progress,
+                           const CancelToken* cancel) {
   UpdateSummary summary;
   const bool incremental = pending.Mode == UpdateMode::kIncremental;
   // A complete update reads the list too, for which file each line belongs
   // to should it stay (see name_map.h); one it cannot read tells nothing. It
   // is read only now, when the scan's own memory has gone.
+  ThrowIfCancelled(cancel);
   if (!incremental) pending.StoredList = std::move(ReadListFile(services.Files).Bytes);
+  ThrowIfCancelled(cancel);
   const CarryOverCounts carried =
       CarryOverDescriptions(pending.StoredList, pending.ScanTable, pending.NamesFile, pending.Names,
                             incremental ? CarryOverUse::kDescriptions : CarryOverUse::kOwnersOnly);
@@ -79,16 +86,19 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   std::string().swap(pending.StoredList);
   std::string().swap(pending.NamesFile);
   pending.Names = {};
-  summary.Read =
-      ExtractDescriptions(services.Files, pending.ScanTable, {.Threads = pending.Threads, .Progress = progress});
+  ThrowIfCancelled(cancel);
+  summary.Read = ExtractDescriptions(services.Files, pending.ScanTable,
+                                     {.Threads = pending.Threads, .Progress = progress, .Cancel = cancel});
   summary.Worksheets = pending.ScanTable.size();
   summary.Kept = summary.Worksheets - summary.Read;
   if (!pending.ScanTable.empty()) {
     StripExtensions(pending.ScanTable);
+    ThrowIfCancelled(cancel);
     SortEntries(pending.ScanTable);
+    ThrowIfCancelled(cancel);
     const CatalogueWrite written =
         WriteListFile(services.Files, pending.ScanTable, pending.CatalogueDir, pending.TodayText, pending.Threads,
-                      &pending.HiddenNames, pending.ListAsRead);
+                      &pending.HiddenNames, pending.ListAsRead, cancel);
     summary.WriteError = written.Error;
     summary.WriteStop = written.Stop;
   }

@@ -68,7 +68,7 @@ struct PendingUpdate {
 // names and descriptions that file vouches for. A complete update goes on
 // without either: it reads every description afresh. A missing list is an
 // empty one. A directory that has no name any more (it was removed) is a
-// ScanError.
+// ScanError. Throws Cancelled once state.Cancel is requested.
 PendingUpdate ScanForUpdate(const RunState& state, Services& services, const CatalogueDirectory& where);
 
 // Carries stored descriptions over (incremental update; a complete update
@@ -77,7 +77,11 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
 // worksheets' descriptions (telling progress when not null), strips the
 // extensions, sorts, and writes the names file and then the list file, unless
 // List123.Txt is no longer pending.ListAsRead. A worksheet that cannot be
-// read ends the run (RuntimeError).
-UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgress* progress = nullptr);
+// read ends the run (RuntimeError). Once cancel (when not null) is
+// requested, it throws Cancelled at its next look, up to the flush of the
+// two files, and nothing is written (see WriteListFile); from there on it
+// goes to its end.
+UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgress* progress = nullptr,
+                           const CancelToken* cancel = nullptr);
 
 }  // namespace kaldrex

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/worksheet_entry.h"
+#include "platform/cancel_token.h"
 #include "platform/file_service.h"
 
 namespace kaldrex {
@@ -40,9 +41,12 @@ struct CatalogueWrite {
 // formatted on up to threads threads; the names file gets the permissions
 // the list gets. hidden_names are those of the scan
 // (ScanResult::HiddenNames), or null; strays of both files go meanwhile.
+// Until the files are being flushed, a request of cancel (when not null)
+// throws Cancelled at the next step, and neither file is replaced; from the
+// flush on, the write goes to its end.
 [[nodiscard]] CatalogueWrite WriteListFile(FileService& files, const std::vector<WorksheetEntry>& entries,
                                            std::string_view catalogue_dir, std::string_view today_text,
                                            unsigned threads, const std::vector<std::string>* hidden_names,
-                                           const FileIdentity& list_as_read);
+                                           const FileIdentity& list_as_read, const CancelToken* cancel = nullptr);
 
 }  // namespace kaldrex

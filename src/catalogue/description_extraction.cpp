@@ -29,7 +29,8 @@ const std::string& OpenName(const WorksheetEntry& entry) {
   return entry.RealName.empty() ? entry.Name : entry.RealName;
 }
 
-std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, ReadProgress* progress) {
+std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, ReadProgress* progress,
+                       const CancelToken* cancel) {
   const auto is_new = [](const WorksheetEntry& entry) { return entry.IsNew; };
   const std::size_t total =
       progress == nullptr ? 0 : static_cast<std::size_t>(std::count_if(table.begin(), table.end(), is_new));
@@ -37,6 +38,7 @@ std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, R
   WorksheetReader reader(files);
   for (WorksheetEntry& entry : table) {
     if (!entry.IsNew) continue;
+    ThrowIfCancelled(cancel);
     entry.Description = reader.ReadDescription(OpenName(entry));
     ++read;
     if (progress != nullptr) progress->Advance(read, total);
@@ -84,13 +86,13 @@ ReadStep ReadOne(WorksheetReader& reader, WorksheetEntry& entry, std::exception_
 
 std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table,
                                 const ExtractionOptions& options) {
-  if (options.Threads <= 1) return ReadInTurn(files, table, options.Progress);
+  if (options.Threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
 
   std::vector<std::uint32_t> pending;  // positions of the new entries, in table order
   for (std::size_t at = 0; at < table.size(); ++at)
     if (table[at].IsNew) pending.push_back(static_cast<std::uint32_t>(at));
   const auto threads = static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastPerThread));
-  if (threads <= 1) return ReadInTurn(files, table, options.Progress);
+  if (threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
 
   // Each thread writes only the descriptions of the entries it claimed and
   // its own outcome; the table is read by all, changed in no other way.
@@ -103,11 +105,14 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   // outcome. A thread that meets a failure stops the fresh claims: every
   // worksheet before it has been claimed, and what is claimed is read or
   // handed back. It reads on what is handed back below its failure, so the
-  // lowest failure of all is found wherever a thread gave up.
+  // lowest failure of all is found wherever a thread gave up. A stop asked
+  // for ends the fresh claims too, and every thread passes over what it
+  // still claims.
   HandBackWorkIndex index(pending.size(), kClaimedAtOnce, threads);
   std::vector<ThreadOutcome> outcomes(threads);
   std::atomic<std::size_t> done{0};
   ReadProgress* const progress = options.Progress;
+  const CancelToken* const cancel = options.Cancel;
   const auto read = [&](unsigned worker) {
     WorksheetReader reader(files);
     ThreadOutcome& outcome = outcomes[worker];
@@ -119,6 +124,10 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
       }
       for (std::size_t k = batch.Begin; k < batch.End; ++k) {
         if (outcome.FailedAt && pending[k] > *outcome.FailedAt) break;  // nothing after it can come first
+        if (cancel != nullptr && cancel->Requested()) {
+          index.Stop();
+          break;
+        }
         if (worker != 0 && index.LeaveIfAsked({k, batch.End})) return;
         WorksheetEntry& entry = table[pending[k]];
         std::exception_ptr failure;
@@ -144,6 +153,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
     }
   };
   RunWorkers(threads, read, [&](unsigned running) { index.SetWorkers(running); });
+  ThrowIfCancelled(cancel);
 
   std::size_t read_count = 0;
   const ThreadOutcome* first_failure = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/worksheet_entry.h"
+#include "platform/cancel_token.h"
 #include "platform/file_service.h"
 
 namespace kaldrex {
@@ -27,6 +28,9 @@ struct ExtractionOptions {
   // from several threads at once.
   unsigned Threads = 1;
   ReadProgress* Progress = nullptr;  // none when null
+  // Once requested, no worksheet is opened any more: each thread ends the
+  // read in hand, and Cancelled is thrown on the calling thread.
+  const CancelToken* Cancel = nullptr;  // none when null
 };
 
 // Sets Description of every entry with IsNew set, opening each by RealName (by

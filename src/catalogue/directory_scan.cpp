@@ -21,16 +21,19 @@ constexpr std::size_t kFilledAtOnce = 1024;
 }  // namespace
 
 ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
-                          std::string_view name_map, unsigned threads) {
+                          std::string_view name_map, unsigned threads, const CancelToken* cancel) {
   ScanResult result;
   const CivilDate today = dates.Today();
   result.TodayText = FormatDateText(today.Month, today.Day, today.Year);
 
-  DirectoryListing listing = directories.ListDirectory(".", [&](std::string_view name) {
-    if (!name.starts_with('.')) return MatchesNamePattern(pattern, name);
-    result.HiddenNames.emplace_back(name);
-    return false;
-  });
+  DirectoryListing listing = directories.ListDirectory(
+      ".",
+      [&](std::string_view name) {
+        if (!name.starts_with('.')) return MatchesNamePattern(pattern, name);
+        result.HiddenNames.emplace_back(name);
+        return false;
+      },
+      cancel);
   if (listing.Error) {
     result.Error = listing.Error;
     return result;
@@ -58,8 +61,11 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
   ParallelFor(table.size(), kLeastPerThread, kFilledAtOnce, threads, fill);
   // Emptied of its names now; the aliases below want memory of their own.
   std::vector<DirectoryEntry>().swap(found);
+  ThrowIfCancelled(cancel);
   result.Names = LookUpNames(name_map, table, threads);
+  ThrowIfCancelled(cancel);
   AssignShortNames(table, CurrentStems(name_map, result.Names));
+  ThrowIfCancelled(cancel);
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "catalogue/name_map.h"
 #include "catalogue/worksheet_entry.h"
+#include "platform/cancel_token.h"
 #include "platform/date_service.h"
 #include "platform/directory_service.h"
 
@@ -36,8 +37,11 @@ struct ScanResult {
 // order is the listing's. Should the names lookup find no memory, the names
 // are worked out afresh, and Names.Error tells. HiddenNames keeps the
 // names left out for their dot. Up to threads threads
-// share the filling of a large table.
+// share the filling of a large table. Once cancel (when not null) is
+// requested, the scan throws Cancelled at its next look: during the listing,
+// and between its steps.
 [[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
-                                        std::string_view name_map = {}, unsigned threads = 1);
+                                        std::string_view name_map = {}, unsigned threads = 1,
+                                        const CancelToken* cancel = nullptr);
 
 }  // namespace kaldrex

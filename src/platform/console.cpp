@@ -128,13 +128,15 @@ int Console::WaitKey(PasteKeys pastes, ResizeKeys resize) {
     }
     key = Backend_.ReadKey();
   }
-  if (key.Character == kCtrlC) {
-    WriteLine("^C");
-    Present();
-    throw ProgramExit{kExitStatusBreak};
-  }
+  if (key.Character == kCtrlC) Break();
   if (key.Character == 0) PendingScan_ = key.Scan;
   return key.Character;
+}
+
+void Console::Break() {
+  WriteLine("^C");
+  Present();
+  throw ProgramExit{kExitStatusBreak};
 }
 
 void Console::Pause(int milliseconds) {

@@ -63,6 +63,11 @@ class Console {
   // A paste is passed over, its text dropped, unless pastes asks for it;
   // a resize likewise unless resize asks for it.
   int WaitKey(PasteKeys pastes = PasteKeys::kDrop, ResizeKeys resize = ResizeKeys::kSkip);
+  // What Ctrl-C at a key wait does: "^C" and a line end at the cursor, the
+  // screen shown, and the end of the run (ProgramExit with the break status).
+  [[noreturn]] void Break();
+  // See ConsoleBackend::SetBreakTarget; BreakTarget below sets it for a scope.
+  void SetBreakTarget(CancelToken* token) { Backend_.SetBreakTarget(token); }
   void Pause(int milliseconds);
   // The text of the paste the last scan::kPaste key stood for.
   std::string TakePastedText() { return Backend_.TakePastedText(); }
@@ -98,6 +103,18 @@ class Console {
   std::uint8_t Attribute_ = 7;
   CursorShape CursorShape_;
   std::optional<std::uint8_t> PendingScan_;
+};
+
+// Ctrl-C requests token for as long as it lives, however the scope ends.
+class BreakTarget {
+ public:
+  BreakTarget(Console& console, CancelToken& token) : Console_(console) { Console_.SetBreakTarget(&token); }
+  BreakTarget(const BreakTarget&) = delete;
+  BreakTarget& operator=(const BreakTarget&) = delete;
+  ~BreakTarget() { Console_.SetBreakTarget(nullptr); }
+
+ private:
+  Console& Console_;
 };
 
 }  // namespace kaldrex

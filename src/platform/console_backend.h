@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cancel_token.h"
 #include "platform/cell_grid.h"
 
 namespace kaldrex {
@@ -83,6 +84,11 @@ class ConsoleBackend {
   // The rows the device shows now, kLeastScreenRows to kMostScreenRows (a
   // device with fewer shows no screen until it has more).
   virtual int Rows() const { return kScreenRows; }
+  // For work that reads no keys for a while (an update): from a call with a
+  // token to the call with null, Ctrl-C requests token at once instead of
+  // waiting to be read as a key; other keys typed meanwhile wait to be read
+  // as ever. A device without a keyboard of its own ignores it.
+  virtual void SetBreakTarget(CancelToken* token) { (void)token; }
 };
 
 }  // namespace kaldrex

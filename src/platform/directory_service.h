@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/cancel_token.h"
 #include "platform/date_service.h"
 
 namespace kaldrex {
@@ -45,8 +46,11 @@ class DirectoryService {
   // looked at further. Entries that cannot be examined (a dangling symbolic
   // link, one removed meanwhile) are skipped. Order is the system's. wanted
   // is called on the calling thread, once for each name, in the listing's order.
+  // Once cancel (when not null) is requested, the listing stops at the next
+  // name or entry it comes to and throws Cancelled.
   [[nodiscard]] virtual DirectoryListing ListDirectory(const std::string& path,
-                                                       const std::function<bool(std::string_view)>& wanted) = 0;
+                                                       const std::function<bool(std::string_view)>& wanted,
+                                                       const CancelToken* cancel) = 0;
 };
 
 }  // namespace kaldrex

@@ -86,9 +86,12 @@ void Examine(int dir_fd, DirectoryEntry& entry, Facts& facts) {
 // Examines entries [first, last) on up to threads threads, each writing only
 // the entries it claimed and their facts.
 void ExamineRange(int dir_fd, DirectoryEntry* entries, Facts* facts, std::size_t first, std::size_t last,
-                  unsigned threads) {
+                  unsigned threads, const CancelToken* cancel) {
   ParallelFor(last - first, kLeastPerThread, kExaminedAtOnce, threads, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t at = first + begin; at < first + end; ++at) Examine(dir_fd, entries[at], facts[at]);
+    for (std::size_t at = first + begin; at < first + end; ++at) {
+      ThrowIfCancelled(cancel);
+      Examine(dir_fd, entries[at], facts[at]);
+    }
   });
 }
 
@@ -110,8 +113,9 @@ void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts
 // Reads the next wanted name of dir into a new entry of entries; false at
 // the end of the directory, or at a failure (then error is set).
 bool ReadNextName(DIR* dir, const std::function<bool(std::string_view)>& wanted, std::vector<DirectoryEntry>& entries,
-                  std::error_code& error) {
+                  std::error_code& error, const CancelToken* cancel) {
   for (;;) {
+    ThrowIfCancelled(cancel);
     errno = 0;
     const dirent* record = ::readdir(dir);
     if (record == nullptr) {
@@ -148,7 +152,7 @@ class PublishedAtEnd {
 // never moves while the others look at it; names beyond it are examined once
 // the pass is over.
 std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::string_view)>& wanted,
-                                   std::vector<DirectoryEntry>& entries, unsigned threads) {
+                                   std::vector<DirectoryEntry>& entries, unsigned threads, const CancelToken* cancel) {
   const int dir_fd = ::dirfd(dir);
   const std::size_t room = entries.capacity();
   DirectoryEntry* const stored = entries.data();
@@ -159,15 +163,19 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
   RunWorkers(threads, [&](unsigned worker) {
     if (worker == 0) {
       const PublishedAtEnd published(index, entries);
-      while (entries.size() < room && ReadNextName(dir, wanted, entries, error)) {
+      while (entries.size() < room && ReadNextName(dir, wanted, entries, error, cancel)) {
         if (entries.size() % kPublishedAtOnce == 0) index.Publish(entries.size());
       }
       if (entries.size() == room)
-        while (ReadNextName(dir, wanted, beyond, error)) {
+        while (ReadNextName(dir, wanted, beyond, error, cancel)) {
         }
     }
-    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim())
-      for (std::size_t at = batch.Begin; at < batch.End; ++at) Examine(dir_fd, stored[at], facts[at]);
+    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
+      for (std::size_t at = batch.Begin; at < batch.End; ++at) {
+        ThrowIfCancelled(cancel);
+        Examine(dir_fd, stored[at], facts[at]);
+      }
+    }
   });
   if (beyond.empty()) {
     DateAndDropMissing(entries, facts.get());
@@ -177,7 +185,7 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
   std::move(beyond.begin(), beyond.end(), std::back_inserter(entries));
   std::vector<Facts> all_facts(facts.get(), facts.get() + first_beyond);
   all_facts.resize(entries.size());
-  ExamineRange(dir_fd, entries.data(), all_facts.data(), first_beyond, entries.size(), threads);
+  ExamineRange(dir_fd, entries.data(), all_facts.data(), first_beyond, entries.size(), threads, cancel);
   DateAndDropMissing(entries, all_facts.data());
   return error;
 }
@@ -197,7 +205,8 @@ std::error_code PosixDirectoryService::ChangeDirectory(const std::string& path) 
 }
 
 DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
-                                                      const std::function<bool(std::string_view)>& wanted) {
+                                                      const std::function<bool(std::string_view)>& wanted,
+                                                      const CancelToken* cancel) {
   DirectoryListing listing;
   std::vector<DirectoryEntry>& entries = listing.Entries;
   DirectoryStream dir(::opendir(path.c_str()));
@@ -209,14 +218,14 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
   ReserveForDirectory(dir_fd, MostReserved_, entries);
   // A directory too small to share out is read whole first.
   if (Threads_ > 1 && entries.capacity() >= 2 * kLeastPerThread) {
-    listing.Error = ListWhileExamining(dir.get(), wanted, entries, Threads_);
+    listing.Error = ListWhileExamining(dir.get(), wanted, entries, Threads_, cancel);
     listing.Error = RemovedIfGone(dir_fd, listing);
     return listing;
   }
-  while (ReadNextName(dir.get(), wanted, entries, listing.Error)) {
+  while (ReadNextName(dir.get(), wanted, entries, listing.Error, cancel)) {
   }
   std::vector<Facts> facts(entries.size());
-  ExamineRange(dir_fd, entries.data(), facts.data(), 0, entries.size(), Threads_);
+  ExamineRange(dir_fd, entries.data(), facts.data(), 0, entries.size(), Threads_, cancel);
   DateAndDropMissing(entries, facts.data());
   listing.Error = RemovedIfGone(dir_fd, listing);
   return listing;

@@ -21,7 +21,8 @@ class PosixDirectoryService : public DirectoryService {
 
   CurrentPath CurrentDirectory() override;
   std::error_code ChangeDirectory(const std::string& path) override;
-  DirectoryListing ListDirectory(const std::string& path, const std::function<bool(std::string_view)>& wanted) override;
+  DirectoryListing ListDirectory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+                                 const CancelToken* cancel) override;
 
  private:
   unsigned Threads_;
