@@ -20,6 +20,7 @@
 #include "app/program_run.h"
 #include "platform/exit_status.h"
 #include "platform/file_printer.h"
+#include "platform/interrupt_watch.h"
 #include "platform/locale_utf8.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_file_service.h"
@@ -142,8 +143,17 @@ int Run(int argc, char** argv) {
         // pipe gets nothing but the summary.
         std::optional<ProgressLine> progress;
         if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
-        const int status =
-            RunBatchUpdate(services, *state, line.Complete, out, std::cerr, progress ? &*progress : nullptr);
+        int status = 0;
+        {
+          // Ctrl-C stops the update where it looks next, not in the middle of a step.
+          const InterruptWatch interrupts(state->Cancel);
+          status = RunBatchUpdate(services, *state, line.Complete, out, std::cerr, progress ? &*progress : nullptr);
+        }
+        if (state->Cancel.Requested()) {
+          // Then ends the run as Ctrl-C always ended a batch run: the shell sees SIGINT.
+          EndAsInterrupted();
+          return kExitStatusBreak;
+        }
         return PrintAndReturn(out.str(), status);
       } catch (const RuntimeError& failure) {
         return ReportRuntimeError(failure, nullptr);

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/exit_status.h"
+#include "platform/interrupt_watch.h"
 #include "platform/locale_utf8.h"
 #include "platform/runtime_error.h"
 #include "terminal/cell_look.h"
@@ -150,6 +151,7 @@ struct TerminalBackend::State {
 
   bool Sounding = false;  // between a tone and the silence after it
   bool WroteAfterScreen = false;
+  std::optional<InterruptWatch> BreakWatch;  // while Ctrl-C is to stop the work under way
 
   const CellStyle& StyleOf(std::uint8_t attribute);
   short PairFor(int foreground, int background);
@@ -507,6 +509,30 @@ void TerminalBackend::Restore() {
   TerminalSignals::Release();
   if (cursor_back) PutCursorAddress(s.CursorRow, s.CursorColumn);
   (void)std::fflush(stdout);
+}
+
+void TerminalBackend::SetBreakTarget(CancelToken* token) {
+  State& s = *State_;
+  // Setting the modes fails only when the terminal has gone; then no key comes either.
+  if (token == nullptr) {
+    // A key again before the watch ends, which still counts a Ctrl-C that came meanwhile.
+    if (s.BreakWatch && s.Active) (void)::tcsetattr(s.Handover.Fd, TCSANOW, &s.Handover.ProgramModes);
+    s.BreakWatch.reset();
+    return;
+  }
+  if (!s.Active) return;
+  s.BreakWatch.emplace(*token);
+  if (!s.BreakWatch->Watching()) {
+    s.BreakWatch.reset();  // Ctrl-C then waits for the next key read
+    return;
+  }
+  // Only Ctrl-C signals, and nothing typed before it is thrown away.
+  termios modes = s.Handover.ProgramModes;
+  modes.c_lflag |= ISIG | NOFLSH;
+  modes.c_cc[VINTR] = kCtrlC;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  (void)::tcsetattr(s.Handover.Fd, TCSANOW, &modes);
 }
 
 void TerminalBackend::WriteAfterScreen(std::string_view line) {

@@ -69,6 +69,9 @@ class TerminalBackend final : public ConsoleBackend, private CursesInputSource {
   void Restore() override;
   void WriteAfterScreen(std::string_view line) override;
   std::string TakePastedText() override;
+  // The terminal itself turns Ctrl-C into SIGINT meanwhile, which an
+  // InterruptWatch takes; other keys stay in its input queue.
+  void SetBreakTarget(CancelToken* token) override;
 
   struct State;
 

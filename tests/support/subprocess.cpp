@@ -39,41 +39,6 @@ bool DropIdentity() {
          ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0;
 }
 
-// A copy of the program that the unprivileged user can run: a clone made
-// with mktemp -d lies in a folder of mode 0700, closed to that user. The
-// copy's folder is fresh, of mode 0755, and goes with the object.
-class ProgramCopy {
- public:
-  ProgramCopy() {
-    std::string pattern = "/tmp/kaldrex-program-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      Error_ = {errno, std::generic_category()};
-      return;
-    }
-    Folder_ = pattern;
-    Binary_ = Folder_ + "/kaldrex";
-    constexpr fs::perms kOpenToAll = static_cast<fs::perms>(0755);
-    if (fs::permissions(Folder_, kOpenToAll, Error_); Error_) return;
-    if (fs::copy_file(KALDREX_BINARY, Binary_, Error_); Error_) return;
-    fs::permissions(Binary_, kOpenToAll, Error_);
-  }
-  ProgramCopy(const ProgramCopy&) = delete;
-  ProgramCopy& operator=(const ProgramCopy&) = delete;
-  ~ProgramCopy() {
-    std::error_code ignored;  // a folder left in /tmp is no failure of the test
-    if (!Folder_.empty()) fs::remove_all(Folder_, ignored);
-  }
-
-  const std::string& Folder() const { return Folder_; }
-  const std::string& Binary() const { return Binary_; }
-  const std::error_code& Error() const { return Error_; }
-
- private:
-  std::string Folder_;
-  std::string Binary_;
-  std::error_code Error_;
-};
-
 // In the child, between fork and exec. The tests fork with no other thread
 // running, so the allocations here are safe, as long as they come before
 // the limits.
@@ -112,6 +77,41 @@ class ProgramCopy {
 }
 
 }  // namespace
+
+// A copy of the program that the unprivileged user can run: a clone made
+// with mktemp -d lies in a folder of mode 0700, closed to that user. The
+// copy's folder is fresh, of mode 0755, and goes with the object.
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    std::string pattern = "/tmp/kaldrex-program-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      Error_ = {errno, std::generic_category()};
+      return;
+    }
+    Folder_ = pattern;
+    Binary_ = Folder_ + "/kaldrex";
+    constexpr fs::perms kOpenToAll = static_cast<fs::perms>(0755);
+    if (fs::permissions(Folder_, kOpenToAll, Error_); Error_) return;
+    if (fs::copy_file(KALDREX_BINARY, Binary_, Error_); Error_) return;
+    fs::permissions(Binary_, kOpenToAll, Error_);
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+  ~ProgramCopy() {
+    std::error_code ignored;  // a folder left in /tmp is no failure of the test
+    if (!Folder_.empty()) fs::remove_all(Folder_, ignored);
+  }
+
+  const std::string& Folder() const { return Folder_; }
+  const std::string& Binary() const { return Binary_; }
+  const std::error_code& Error() const { return Error_; }
+
+ private:
+  std::string Folder_;
+  std::string Binary_;
+  std::error_code Error_;
+};
 
 std::string UnprivilegedRunProblem() {
   if (::geteuid() != 0) return {};
@@ -152,37 +152,32 @@ std::string UnprivilegedRunProblem() {
   }
 }
 
-ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const ProcessOptions& options) {
-  std::optional<ProgramCopy> copy;
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const ProcessOptions& options)
+    : Options_(options) {
   if (options.Unprivileged && ::geteuid() == 0) {
-    copy.emplace();
-    if (copy->Error()) throw std::system_error(copy->Error(), "copying the program for an unprivileged child");
+    Copy_ = std::make_unique<ProgramCopy>();
+    if (Copy_->Error()) throw std::system_error(Copy_->Error(), "copying the program for an unprivileged child");
   }
-  const std::string binary = copy ? copy->Binary() : std::string(KALDREX_BINARY);
-  const std::string start_folder = copy ? copy->Folder() : std::string();
-  ProcessResult result;
-  std::vector<int> reads;  // our ends, in the order of sinks
-  std::vector<std::string*> sinks;
-  int terminal = -1;
-  pid_t child;
+  const std::string binary = Copy_ ? Copy_->Binary() : std::string(KALDREX_BINARY);
+  const std::string start_folder = Copy_ ? Copy_->Folder() : std::string();
   if (options.OnTerminal) {
     winsize size{};
     size.ws_row = 25;
-    size.ws_col = 80;
-    child = ::forkpty(&terminal, nullptr, nullptr, &size);
-    if (child < 0) throw std::runtime_error("forkpty");
-    if (child == 0) {
+    size.ws_col = static_cast<unsigned short>(options.TerminalColumns);
+    Child_ = ::forkpty(&Terminal_, nullptr, nullptr, &size);
+    if (Child_ < 0) throw std::runtime_error("forkpty");
+    if (Child_ == 0) {
       ::setenv("TERM", "xterm", 1);
       ExecChild(arguments, options, binary, start_folder);
     }
-    reads.push_back(terminal);
-    sinks.push_back(&result.Out);
+    Reads_.push_back(Terminal_);
+    Sinks_.push_back(&Result_.Out);
   } else {
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe");
-    child = ::fork();
-    if (child < 0) throw std::runtime_error("fork");
-    if (child == 0) {
+    Child_ = ::fork();
+    if (Child_ < 0) throw std::runtime_error("fork");
+    if (Child_ == 0) {
       if (options.StandardOutput.empty()) {
         ::dup2(out_pipe[1], 1);
       } else {
@@ -198,52 +193,83 @@ ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const 
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    reads = {out_pipe[0], err_pipe[0]};
-    sinks = {&result.Out, &result.Err};
+    Reads_ = {out_pipe[0], err_pipe[0]};
+    Sinks_ = {&Result_.Out, &Result_.Err};
   }
+  OpenEnds_ = Reads_.size();
+  const auto now = std::chrono::steady_clock::now();
+  Deadline_ = now + std::chrono::seconds(options.TimeoutSeconds);
+  NextInput_ = now + std::chrono::milliseconds(300);
+}
 
+RunningProgram::~RunningProgram() {
+  for (const int fd : Reads_)
+    if (fd >= 0) ::close(fd);
+  if (!Reaped_ && Child_ > 0) {
+    ::kill(Child_, SIGKILL);
+    ::waitpid(Child_, nullptr, 0);
+  }
+}
+
+bool RunningProgram::Collect(std::chrono::milliseconds wait) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.TimeoutSeconds);
-  Clock::time_point next_input = Clock::now() + std::chrono::milliseconds(300);
-  bool typed_once = false;
+  const Clock::time_point now = Clock::now();
+  if (now >= Deadline_ && !Result_.TimedOut) {
+    Result_.TimedOut = true;
+    ::kill(Child_, SIGKILL);
+  }
+  if (Options_.OnTerminal && now >= NextInput_) {
+    const std::string& keys = TypedOnce_ ? Options_.TerminalRepeat : Options_.TerminalInput;
+    // Keys that do not arrive show as a test that waits for them: nothing to handle here.
+    [[maybe_unused]] const ssize_t typed = ::write(Terminal_, keys.data(), keys.size());
+    TypedOnce_ = true;
+    NextInput_ = now + std::chrono::milliseconds(500);
+  }
   std::vector<pollfd> fds;
-  for (const int fd : reads) fds.push_back({fd, POLLIN, 0});
-  std::size_t open_ends = fds.size();
-  while (open_ends > 0) {
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline && !result.TimedOut) {
-      result.TimedOut = true;
-      ::kill(child, SIGKILL);
+  for (const int fd : Reads_) fds.push_back({fd, POLLIN, 0});
+  if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) <= 0) return OpenEnds_ > 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+    if (n > 0) {
+      Sinks_[i]->append(buffer, static_cast<std::size_t>(n));
+    } else {
+      // A pty gives EIO once the child and its descendants are gone.
+      ::close(fds[i].fd);
+      Reads_[i] = -1;
+      --OpenEnds_;
     }
-    if (options.OnTerminal && now >= next_input) {
-      const std::string& keys = typed_once ? options.TerminalRepeat : options.TerminalInput;
-      // Keys that do not arrive show as a test that waits for them: nothing to handle here.
-      [[maybe_unused]] const ssize_t typed = ::write(terminal, keys.data(), keys.size());
-      typed_once = true;
-      next_input = now + std::chrono::milliseconds(500);
-    }
-    if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        // A pty gives EIO once the child and its descendants are gone.
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_ends;
-      }
-    }
+  }
+  return OpenEnds_ > 0;
+}
+
+bool RunningProgram::WaitFor(const std::function<bool()>& happened, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (happened()) return true;
+    if (std::chrono::steady_clock::now() >= deadline || !Collect(std::chrono::milliseconds(1))) return happened();
+  }
+}
+
+void RunningProgram::Signal(int signal_number) const { ::kill(Child_, signal_number); }
+
+ProcessResult RunningProgram::Finish() {
+  while (Collect(std::chrono::milliseconds(100))) {
   }
   int status = 0;
   rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  result.MaxRssKiB = usage.ru_maxrss;
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.NotRun = WIFEXITED(status) && WEXITSTATUS(status) == kExitNotSetUp;
-  return result;
+  ::wait4(Child_, &status, 0, &usage);
+  Reaped_ = true;
+  Result_.MaxRssKiB = usage.ru_maxrss;
+  Result_.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  Result_.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  Result_.NotRun = WIFEXITED(status) && WEXITSTATUS(status) == kExitNotSetUp;
+  return Result_;
+}
+
+ProcessResult RunProgramBinary(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+  return RunningProgram(arguments, options).Finish();
 }
 
 }  // namespace kaldrex::testing
