@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "app/batch_mode.h"
 #include "app/command_line.h"
 #include "app/program_run.h"
+#include "app/progress_pace.h"
 #include "platform/exit_status.h"
 #include "platform/file_printer.h"
 #include "platform/interrupt_watch.h"
@@ -142,7 +142,7 @@ int Run(int argc, char** argv) {
         // A long update shows how it goes, on a terminal only: a log or a
         // pipe gets nothing but the summary.
         std::optional<ProgressLine> progress;
-        if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
+        if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, SteadyClock());
         int status = 0;
         {
           // Ctrl-C stops the update where it looks next, not in the middle of a step.

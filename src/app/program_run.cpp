@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/catalogue_directory.h"
+#include "app/notice_progress.h"
 #include "app/prompt_windows.h"
 #include "app/run_state.h"
 #include "app/update_steps.h"
@@ -109,6 +110,7 @@ void ClearWholeScreen(Video& video) {
 void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
   if (!state.UpdateModeChosen) state.Mode = AskUpdateType(screen);
   OpenUpdatingNotice(screen);
+  NoticeProgress progress(screen, state.Clock);
   UpdateSummary summary;
   bool updated = false;
   UpdateLock lock;
@@ -147,7 +149,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     state.NextCommand = Command::kQuit;
   } else {
     StopOnBreak(screen, state.Cancel,
-                [&] { summary = FinishUpdate(std::move(pending), services, nullptr, &state.Cancel); });
+                [&] { summary = FinishUpdate(std::move(pending), services, &progress, &state.Cancel); });
     updated = true;
     state.UpdateModeChosen = false;  // the mode the first-list prompt chose is used up
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <utility>
 
 #include "text/grouped_digits.h"
 #include "text/printable_name.h"
@@ -31,8 +32,8 @@ std::string ProgressText(std::size_t done, std::size_t total, double reads_per_s
   return text;
 }
 
-ProgressLine::ProgressLine(std::ostream& terminal, Clock clock)
-    : Terminal_(terminal), Clock_(std::move(clock)), Started_(Clock_()) {}
+ProgressLine::ProgressLine(std::ostream& terminal, ProgressClock clock)
+    : Terminal_(terminal), Clock_(std::move(clock)), Pace_(Clock_()) {}
 
 void ProgressLine::Advance(std::size_t done, std::size_t total) {
   const auto now = Clock_();
@@ -41,8 +42,7 @@ void ProgressLine::Advance(std::size_t done, std::size_t total) {
     FirstRead_ = now;
     FirstDone_ = done;
   }
-  if (now - Started_ < kProgressDelay) return;
-  if (ShownLength_ > 0 && now - LastDrawn_ < kProgressRedraw) return;
+  if (!Pace_.Due(now)) return;
   const double seconds = std::chrono::duration<double>(now - FirstRead_).count();
   const double rate = seconds > 0 && done > FirstDone_ ? static_cast<double>(done - FirstDone_) / seconds : 0;
   // The text is this program's own, but nothing reaches a terminal unescaped.
@@ -52,7 +52,6 @@ void ProgressLine::Advance(std::size_t done, std::size_t total) {
   if (length < ShownLength_) line.append(ShownLength_ - length, ' ');
   Terminal_ << '\r' << line << std::flush;
   ShownLength_ = std::max(ShownLength_, length);
-  LastDrawn_ = now;
 }
 
 void ProgressLine::Clear() {

@@ -2,23 +2,18 @@
 // The progress line of a long batch update on a terminal: one line that
 // rewrites itself in place, such as
 //   Reading worksheets: 12,345 of 100,000, 8,210 a second, 0:11 left
-// It appears only once the run has taken kProgressDelay (a short update shows
-// nothing), is redrawn at most every kProgressRedraw, and Clear takes it away
-// before anything else is written. Time comes from the clock given, so the
-// line can be followed without waiting.
+// It appears and is redrawn at the pace of progress_pace.h (a short update
+// shows nothing), and Clear takes it away before anything else is written.
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <iosfwd>
 #include <string>
 
+#include "app/progress_pace.h"
 #include "catalogue/description_extraction.h"
 
 namespace kaldrex {
-
-inline constexpr std::chrono::milliseconds kProgressDelay{500};
-inline constexpr std::chrono::milliseconds kProgressRedraw{100};
 
 // The line's text for done of total worksheets read, with the rate and the
 // time left once there is a rate (reads_per_second above 0).
@@ -26,10 +21,8 @@ std::string ProgressText(std::size_t done, std::size_t total, double reads_per_s
 
 class ProgressLine : public ReadProgress {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
   // The run counts as started now, by clock.
-  ProgressLine(std::ostream& terminal, Clock clock);
+  ProgressLine(std::ostream& terminal, ProgressClock clock);
 
   void Advance(std::size_t done, std::size_t total) override;
 
@@ -38,12 +31,11 @@ class ProgressLine : public ReadProgress {
 
  private:
   std::ostream& Terminal_;
-  Clock Clock_;
-  std::chrono::steady_clock::time_point Started_;
+  ProgressClock Clock_;
+  ProgressPace Pace_;
   std::chrono::steady_clock::time_point FirstRead_;  // when Advance was first called
   std::size_t FirstDone_ = 0;                        // done at that call
   bool Reading_ = false;
-  std::chrono::steady_clock::time_point LastDrawn_;
   std::size_t ShownLength_ = 0;  // characters of the line on the terminal; 0 when none
 };
 

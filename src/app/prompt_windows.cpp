@@ -7,6 +7,7 @@
 #include "screen/key_help.h"
 #include "screen/popup_colours.h"
 #include "text/ascii.h"
+#include "text/grouped_digits.h"
 
 namespace kaldrex {
 
@@ -110,6 +111,15 @@ void CloseUpdatingNotice(Screen& screen) { screen.Windows.CloseWindow(); }
 void ShowUpdateWaiting(Screen& screen) {
   WriteAt(screen.Console, 5, 4, "Waiting for another update...");
   screen.Console.Present();
+}
+
+void ShowUpdateProgress(Screen& screen, std::size_t done, std::size_t total) {
+  Console& console = screen.Console;
+  const int column = console.CursorColumn();
+  const int row = console.CursorRow();
+  WriteAt(console, 5, 5, GroupedDigits(done) + " of " + GroupedDigits(total));
+  console.MoveCursor(column, row);
+  console.Present();
 }
 
 FirstListAnswer AskCreateList(Screen& screen, std::string_view catalogue_dir) {

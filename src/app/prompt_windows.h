@@ -3,6 +3,7 @@
 // update type or for a first list, shows that an update is working, and
 // reports a directory without worksheets.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ void OpenUpdatingNotice(Screen& screen);
 void CloseUpdatingNotice(Screen& screen);
 // Adds to the updating notice that another update is awaited.
 void ShowUpdateWaiting(Screen& screen);
+// Shows in the updating notice, on its last row, how far the reading has got
+// ("12,345 of 100,000"), leaving the cursor where it was.
+void ShowUpdateProgress(Screen& screen, std::size_t done, std::size_t total);
 // The answer to "Worksheet List Not Found": C or ESC.
 enum class FirstListAnswer {
   kCreate,  // a complete update, without asking for its type

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/catalogue_directory.h"
+#include "app/progress_pace.h"
 #include "app/update_lock.h"
 #include "browser/browse_screen.h"
 #include "browser/browse_state.h"
@@ -34,6 +35,7 @@ struct RunState {
   // Requested by Ctrl-C while an update works: the update stops (see
   // update_steps.h) and the run ends.
   CancelToken Cancel;
+  ProgressClock Clock = SteadyClock();  // what a long update's progress is timed by
   BrowseState Browse;
 };
 
