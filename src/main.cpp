@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "app/progress_pace.h"
+#include "platform/descriptor_terminal.h"
 #include "platform/exit_status.h"
 #include "platform/file_printer.h"
 #include "platform/interrupt_watch.h"
@@ -136,18 +137,21 @@ int Run(int argc, char** argv) {
 
   // The batch modes print into memory first, so that one checked write puts it out.
   std::ostringstream out;
+  const DescriptorTerminal out_terminal(STDOUT_FILENO);
+  const DescriptorTerminal err_terminal(STDERR_FILENO);
   switch (line.Mode) {
     case ProgramMode::kUpdate:
       try {
         // A long update shows how it goes, on a terminal only: a log or a
         // pipe gets nothing but the summary.
         std::optional<ProgressLine> progress;
-        if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, SteadyClock());
+        if (err_terminal.IsTerminal()) progress.emplace(std::cerr, err_terminal, SteadyClock());
+        const BatchOutput output{out, std::cerr, out_terminal.IsTerminal(), progress ? &*progress : nullptr};
         int status = 0;
         {
           // Ctrl-C stops the update where it looks next, not in the middle of a step.
           const InterruptWatch interrupts(state->Cancel);
-          status = RunBatchUpdate(services, *state, line.Complete, out, std::cerr, progress ? &*progress : nullptr);
+          status = RunBatchUpdate(services, *state, line.Complete, output);
         }
         if (state->Cancel.Requested()) {
           // Then ends the run as Ctrl-C always ended a batch run: the shell sees SIGINT.
@@ -164,7 +168,7 @@ int Run(int argc, char** argv) {
       try {
         // Printer bytes for a file or a pipe; a terminal is shown the characters.
         ReportForm form = ReportForm::kPrinterBytes;
-        if (::isatty(STDOUT_FILENO) == 1) form = LocaleIsUtf8() ? ReportForm::kScreenUtf8 : ReportForm::kScreenAscii;
+        if (out_terminal.IsTerminal()) form = LocaleIsUtf8() ? ReportForm::kScreenUtf8 : ReportForm::kScreenAscii;
         return RunBatchReport(files, directories, state->NamedDir, form, STDOUT_FILENO, std::cerr);
       } catch (const std::bad_alloc&) {
         return Complain("out of memory", kExitTrouble);

@@ -106,13 +106,12 @@ TEST_F(BatchMode, FailuresHaveTheirStatusesAndLeaveTheListAlone) {
   EXPECT_EQ(f.ListFile(), stored);
   std::filesystem::remove(f.Dir / "CUT.WK1");
 
-  // No worksheets: the message with the directory, status 1.
+  // No worksheets: one line naming the directory, status 1.
   for (const char* name : {"BUDGET.WK1", "sales.wk1", "Quarterly Report 2024.wk1", "MORE.WK1"})
     std::filesystem::remove(f.Dir / name);
   const ProcessResult none = Batch({"--update"});
   EXPECT_EQ(none.Status, 1);
-  EXPECT_NE(none.Err.find(f.Dir.path().string()), std::string::npos);
-  EXPECT_NE(none.Err.find("No Worksheet Files Found"), std::string::npos);
+  EXPECT_EQ(none.Err, "kaldrex: no worksheet files (*.WK1) found in " + f.Dir.path().string() + "\n");
   EXPECT_EQ(f.ListFile(), stored);
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_listing.h"
@@ -135,6 +137,70 @@ TEST(BatchOutput, TheReportIsPrinterBytesForAPipeAndCharactersForATerminal) {
   EXPECT_EQ(ascii.Status, 0);
   EXPECT_NE(ascii.Out.find(" EVIL     <[2J clears +=+"), std::string::npos) << ascii.Out;
   for (const char c : ascii.Out) ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+}
+
+TEST(BatchOutput, NumbersAreGroupedForAPersonAndPlainForScripts) {
+  testing::TempDir dir;
+  for (int i = 0; i < 1200; ++i)
+    testing::WriteWorksheetFile(dir / ("S" + std::to_string(i) + ".WK1"), testing::TypicalWorksheet("a"));
+  const ProcessResult piped = RunProgramBinary({"--update", "--complete", dir.path().string()});
+  EXPECT_EQ(piped.Status, 0);
+  EXPECT_EQ(piped.Out, "1200 worksheets: 1200 read, 0 kept, 0 dropped\n");
+  const ProcessResult shown = RunProgramBinary({"--update", dir.path().string()}, {.OnTerminal = true});
+  EXPECT_EQ(shown.Status, 0);
+  EXPECT_EQ(shown.Out, "1,200 worksheets: 0 read, 1,200 kept, 0 dropped\r\n");
+}
+
+// The lines of a terminal's output, its line ends CR LF.
+std::vector<std::string> TerminalLines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < output.size();) {
+    const std::size_t end = std::min(output.find("\r\n", start), output.size());
+    lines.push_back(output.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(BatchOutput, TheReportOnATerminalLeavesOutTheBlankPaddingOfItsSheets) {
+  testing::TempDir dir;
+  std::string list;
+  for (int i = 0; i < 70; ++i) {  // two sheets
+    const std::string name = "S" + std::to_string(100 + i);
+    list += name + std::string(9 - name.size(), ' ') + "Sheet " + std::to_string(i) + std::string(44, ' ') +
+            "   03-05-91    1024\r\n";
+  }
+  list += "/sheets\r\n03-05-91\r\n";
+  dir.WriteFile("List123.Txt", list);
+
+  const ProcessResult piped = RunProgramBinary({"--report", dir.path().string()});
+  EXPECT_EQ(piped.Status, 0);
+  EXPECT_EQ(piped.Out, FormatCatalogueReport(ParseListing(list))) << "the exact printer bytes, padding and all";
+
+  const ProcessResult shown =
+      RunProgramBinary({"--report", dir.path().string()}, {.Environment = {{"LC_ALL", "C.UTF-8"}}, .OnTerminal = true});
+  EXPECT_EQ(shown.Status, 0);
+  const std::vector<std::string> lines = TerminalLines(shown.Out);
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\u2500";
+  int catalogue_lines = 0, headers = 0, rules = 0;
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    EXPECT_FALSE(at > 0 && lines[at].empty() && lines[at - 1].empty()) << "padding at line " << at;
+    if (lines[at].starts_with(" S1")) {
+      EXPECT_EQ(lines[at].substr(1, 4), "S" + std::to_string(100 + catalogue_lines));
+      ++catalogue_lines;
+    }
+    if (lines[at].starts_with("DIR.........:  /sheets")) ++headers;
+    if (lines[at] == rule) {
+      ++rules;
+      EXPECT_EQ(lines.at(at + 2), "DIR.........:  /sheets") << "the rule parts two sheets";
+    }
+  }
+  EXPECT_EQ(catalogue_lines, 70);
+  EXPECT_EQ(headers, 2);
+  EXPECT_EQ(rules, 1);
+  EXPECT_EQ(lines.back(), " S169     Sheet 69" + std::string(44, ' ') + "   03-05-91    1024")
+      << "no padding at the end";
 }
 
 }  // namespace

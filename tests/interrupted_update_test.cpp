@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -93,6 +94,32 @@ TEST_F(InterruptedUpdate, WhileReadingTheWorksheets) {
   const ProcessResult result = InterruptWhen([](RunningProgram& update) { return HasOpen(update.Pid(), ".WK1"); });
   EXPECT_EQ(result.Out, "");
   EXPECT_EQ(result.Err, "");
+}
+
+// On a terminal of 40 columns, the progress line is shown while the update
+// reads, and is cleared when SIGINT comes.
+TEST_F(InterruptedUpdate, WhileTheProgressLineShowsOnANarrowTerminal) {
+  const ProcessResult result = InterruptWhen(
+      [](RunningProgram& update) {
+        // Drawn twice: it has been rewritten once in place.
+        const std::string& shown = update.Out();
+        const std::size_t first = shown.find(" of 8,000");
+        return first != std::string::npos && shown.find(" of 8,000", first + 1) != std::string::npos;
+      },
+      {.OnTerminal = true, .TerminalColumns = 40});
+  const std::string& shown = result.Out;
+  EXPECT_EQ(shown.find('\n'), std::string::npos) << "no rewrite may leave a line behind: " << shown;
+  std::size_t drawn = 0;
+  for (std::size_t start = 0; start < shown.size();) {
+    const std::size_t end = std::min(shown.find('\r', start), shown.size());
+    EXPECT_LT(end - start, 40u) << "wider than the terminal: " << shown.substr(start, end - start);
+    if (shown.substr(start, end - start).find(" of 8,000") != std::string::npos) ++drawn;
+    start = end + 1;
+  }
+  EXPECT_GE(drawn, 2u);
+  EXPECT_TRUE(shown.ends_with("\r")) << "not cleared: " << shown;
+  EXPECT_EQ(shown.substr(shown.rfind('\r', shown.size() - 2) + 1).find_first_not_of(" \r"), std::string::npos)
+      << "not cleared: " << shown;
 }
 
 }  // namespace

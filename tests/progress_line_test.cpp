@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "platform/printer.h"
 #include "platform/runtime_error.h"
 #include "support/fixed_date_service.h"
+#include "support/fixed_stream_terminal.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 
@@ -26,21 +28,65 @@ TEST(ProgressLine, Text) {
   struct Case {
     std::size_t done, total;
     double rate;
+    std::size_t most;
     const char* text;
   };
+  constexpr std::size_t kAny = std::string::npos;
   const Case cases[] = {
-      {5, 100, 0, "Reading worksheets: 5 of 100"},
-      {12'345, 100'000, 8'210.4, "Reading worksheets: 12,345 of 100,000, 8,210 a second, 0:11 left"},
-      {10, 10, 3, "Reading worksheets: 10 of 10, 3 a second, 0:00 left"},
-      {0, 1'000'000, 250, "Reading worksheets: 0 of 1,000,000, 250 a second, 1:06:40 left"},
+      {5, 100, 0, kAny, "Reading worksheets: 5 of 100"},
+      {12'345, 100'000, 8'210.4, kAny, "Reading worksheets: 12,345 of 100,000, 8,210 a second, 0:11 left"},
+      {10, 10, 3, kAny, "Reading worksheets: 10 of 10, 3 a second, 0:00 left"},
+      {0, 1'000'000, 250, kAny, "Reading worksheets: 0 of 1,000,000, 250 a second, 1:06:40 left"},
+      // Narrower: the longest form that fits, the counts cut at the last.
+      {12'345, 100'000, 8'210.4, 64, "Reading worksheets: 12,345 of 100,000, 8,210 a second, 0:11 left"},
+      {12'345, 100'000, 8'210.4, 63, "Reading worksheets: 12,345 of 100,000"},
+      {12'345, 100'000, 8'210.4, 37, "Reading worksheets: 12,345 of 100,000"},
+      {12'345, 100'000, 8'210.4, 36, "12,345 of 100,000"},
+      {12'345, 100'000, 8'210.4, 10, "12,345 of "},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProgressText(c.done, c.total, c.rate), c.text);
+  for (const Case& c : cases) EXPECT_EQ(ProgressText(c.done, c.total, c.rate, c.most), c.text) << c.most;
+}
+
+// The pieces of what was written between carriage returns.
+std::vector<std::string> Rewrites(const std::string& written) {
+  std::vector<std::string> pieces;
+  for (std::size_t start = 0; start < written.size();) {
+    const std::size_t end = std::min(written.find('\r', start), written.size());
+    if (end > start) pieces.push_back(written.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+TEST(ProgressLine, NeverReachesTheLastColumnOfTheTerminalAsItIsNow) {
+  Time now{};
+  std::ostringstream terminal;
+  testing::FixedStreamTerminal screen(100);
+  ProgressLine line(terminal, screen, [&now] { return now; });
+  for (std::size_t done = 1; done <= 40; ++done) {
+    now += 150ms;
+    if (done == 20) screen.Width = 40;  // resized while it runs
+    if (done == 30) screen.Width = 12;
+    line.Advance(done * 1000, 40'000);
+  }
+  line.Clear();
+  const std::vector<std::string> pieces = Rewrites(terminal.str());
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_EQ(terminal.str().find('\n'), std::string::npos);
+  EXPECT_TRUE(pieces.front().starts_with("Reading worksheets: ")) << pieces.front();
+  EXPECT_EQ(pieces.back(), std::string(11, ' '));  // cleared as far as it can be now
+  std::size_t widest_after_resize = 0;
+  for (const std::string& piece : Rewrites(terminal.str().substr(terminal.str().find("20,000 of"))))
+    widest_after_resize = std::max(widest_after_resize, piece.size());
+  EXPECT_LE(widest_after_resize, 39u);
+  EXPECT_NE(terminal.str().find("\r30,000 of 4\r"), std::string::npos) << terminal.str();  // cut to 11
 }
 
 TEST(ProgressLine, AppearsLateRedrawsSeldomAndClearsWhatItDrew) {
   Time now{};
   std::ostringstream terminal;
-  ProgressLine line(terminal, [&now] { return now; });
+  const testing::FixedStreamTerminal wide(100);
+  ProgressLine line(terminal, wide, [&now] { return now; });
   const auto at = [&](std::chrono::milliseconds when, std::size_t done) {
     now = Time{} + when;
     terminal.str("");
@@ -66,7 +112,8 @@ TEST(ProgressLine, AppearsLateRedrawsSeldomAndClearsWhatItDrew) {
 TEST(ProgressLine, ShortRunShowsNothing) {
   Time now{};
   std::ostringstream terminal;
-  ProgressLine line(terminal, [&now] { return now; });
+  const testing::FixedStreamTerminal wide;
+  ProgressLine line(terminal, wide, [&now] { return now; });
   for (std::size_t done = 1; done <= 50; ++done) {
     now += 9ms;
     line.Advance(done, 50);
@@ -87,7 +134,7 @@ class BatchProgress : public ::testing::Test {
     state.Threads = threads;
     PosixDirectoryService directories(threads);
     Services services{files, directories, dates, printer};
-    return RunBatchUpdate(services, state, true, out, err, &line);
+    return RunBatchUpdate(services, state, true, {out, err, false, &line});
   }
 
   testing::TempDir dir;
@@ -99,7 +146,8 @@ class BatchProgress : public ::testing::Test {
   std::ostringstream out, err;
   Time now{};
   std::chrono::milliseconds step = 200ms;
-  ProgressLine line{err, [this] { return now += step; }};
+  testing::FixedStreamTerminal wide;
+  ProgressLine line{err, wide, [this] { return now += step; }};
 };
 
 // The counts shown, in order, and whether the line was cleared at the end.

@@ -81,7 +81,7 @@ TEST(RemovedDirectory, BatchUpdateExitsWithTheNameTheUserGave) {
   const std::string shown = base.path().string() + "/\\x1B]0;x\\x07";
 
   std::ostringstream out, err;
-  EXPECT_EQ(RunBatchUpdate(services, state, false, out, err), kExitUsage);
+  EXPECT_EQ(RunBatchUpdate(services, state, false, {out, err}), kExitUsage);
   EXPECT_EQ(err.str(), "kaldrex: cannot read directory " + shown + ": No such file or directory\n");
   EXPECT_EQ(out.str(), "");
 

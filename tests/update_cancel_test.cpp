@@ -168,7 +168,7 @@ class CancelledUpdate : public ::testing::Test {
     PosixDirectoryService directories(threads);
     Services services{files, directories, dates, printer};
     std::ostringstream out, err;
-    const int status = RunBatchUpdate(services, state, complete, out, err);
+    const int status = RunBatchUpdate(services, state, complete, {out, err});
     if (status == kExitStatusBreak) {
       EXPECT_EQ(out.str(), "") << "an interrupted update says nothing";
       EXPECT_EQ(err.str(), "");

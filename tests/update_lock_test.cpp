@@ -74,7 +74,7 @@ class UpdateOfAPair : public ::testing::Test {
     state.UpdateLockPatience = time.Patience();
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunBatchUpdate(services, state, complete, out, err);
+    const int status = RunBatchUpdate(services, state, complete, {out, err});
     return {status, out.str(), err.str()};
   }
   BatchOutcome Batch(bool complete = false) { return Batch(real, complete); }
@@ -298,7 +298,7 @@ TEST_F(UpdateOfAPair, ANamesFileThatCannotBeReplacedIsNamedAndTheListStays) {
   const BatchOutcome outcome = Batch(/*complete=*/true);
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Err, "kaldrex: .List123.Names could not be written in " + Dir() +
-                             ": Is a directory\nkaldrex: List123.Txt is left as it was\n");
+                             ": Is a directory; List123.Txt is left as it was\n");
   EXPECT_EQ(f.ListFile(), list);
   EXPECT_EQ(OtherNames(), kPair) << "no temporary left";
 

@@ -89,7 +89,7 @@ class StoppedUpdate : public ::testing::TestWithParam<bool> {
     RunState state;
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunBatchUpdate(services, state, complete, out, err);
+    const int status = RunBatchUpdate(services, state, complete, {out, err});
     EXPECT_EQ(err.str(), "");
     return status;
   }

@@ -1,6 +1,7 @@
 #include "app/batch_mode.h"
 
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "app/catalogue_directory.h"
@@ -13,11 +14,23 @@
 #include "platform/cancel_token.h"
 #include "platform/exit_status.h"
 #include "platform/write_all.h"
+#include "text/grouped_digits.h"
 #include "text/screen_safe_text.h"
 
 namespace kaldrex {
 
 namespace {
+
+// What parts two sheets of the report on a terminal: a rule as wide as the
+// report's own, of CP437's thin line.
+constexpr char kSheetRule = '\xC4';
+
+// A sheet (CR LF line ends) without the empty lines that pad it to its length.
+std::string_view WithoutBlankLinesAtTheEnd(std::string_view sheet) {
+  constexpr std::string_view kEmptyLine = "\r\n\r\n";
+  while (sheet.ends_with(kEmptyLine)) sheet.remove_suffix(2);
+  return sheet;
+}
 
 // What err is told when the update's files could not be written.
 void ReportNotWritten(const UpdateSummary& summary, const std::string& directory, std::ostream& err) {
@@ -26,7 +39,7 @@ void ReportNotWritten(const UpdateSummary& summary, const std::string& directory
       return;
     case CatalogueWriteStop::kNamesFile:
       err << "kaldrex: " << kNameMapFileName << " could not be written in " << directory << ": "
-          << summary.WriteError.message() << "\nkaldrex: " << kListFileName << " is left as it was\n";
+          << summary.WriteError.message() << "; " << kListFileName << " is left as it was\n";
       return;
     case CatalogueWriteStop::kListFile:
       err << "kaldrex: " << kListFileName << " could not be written in " << directory << ": "
@@ -40,8 +53,9 @@ void ReportNotWritten(const UpdateSummary& summary, const std::string& directory
 }
 
 // RunBatchUpdate but for a stop, which this lets out as Cancelled.
-int UpdateOnce(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
-               ProgressLine* progress) {
+int UpdateOnce(Services& services, RunState& state, bool complete, const BatchOutput& output) {
+  std::ostream& err = output.Err;
+  ProgressLine* const progress = output.Progress;
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
   // Looked up once, before the wait: every message and the list name the same directory.
   const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
@@ -62,7 +76,7 @@ int UpdateOnce(Services& services, RunState& state, bool complete, std::ostream&
   const ScanOutcome scan = pending.Outcome;
   if (scan.ListError) {
     err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << scan.ListError.message()
-        << "\nkaldrex: the list is left as it was; --update --complete builds it anew\n";
+        << "; the list is left as it was (--update --complete builds it anew)\n";
     return kExitTrouble;
   }
   if (scan.NamesError) {
@@ -75,8 +89,7 @@ int UpdateOnce(Services& services, RunState& state, bool complete, std::ostream&
     return kExitUsage;
   }
   if (scan.Found == 0) {
-    err << "kaldrex: " << directory << "\n"
-        << "kaldrex: ERROR - No Worksheet Files Found In Above Directory!\n";
+    err << "kaldrex: no worksheet files (*.WK1) found in " << directory << "\n";
     return kExitTrouble;
   }
   const UpdateSummary summary = [&] {
@@ -89,17 +102,21 @@ int UpdateOnce(Services& services, RunState& state, bool complete, std::ostream&
     ReportNotWritten(summary, directory, err);
     return kExitTrouble;
   }
-  out << summary.Worksheets << (summary.Worksheets == 1 ? " worksheet" : " worksheets") << ": " << summary.Read
-      << " read, " << summary.Kept << " kept, " << summary.Dropped << " dropped\n";
+  output.Out << SummaryLine(summary, output.OutIsTerminal) << "\n";
   return 0;
 }
 
 }  // namespace
 
-int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
-                   ProgressLine* progress) {
+std::string SummaryLine(const UpdateSummary& summary, bool grouped) {
+  const auto number = [grouped](std::size_t value) { return grouped ? GroupedDigits(value) : std::to_string(value); };
+  return number(summary.Worksheets) + (summary.Worksheets == 1 ? " worksheet: " : " worksheets: ") +
+         number(summary.Read) + " read, " + number(summary.Kept) + " kept, " + number(summary.Dropped) + " dropped";
+}
+
+int RunBatchUpdate(Services& services, RunState& state, bool complete, const BatchOutput& output) {
   try {
-    return UpdateOnce(services, state, complete, out, err, progress);
+    return UpdateOnce(services, state, complete, output);
   } catch (const Cancelled&) {
     return kExitStatusBreak;  // nothing was written, no temporary is left, the lock is free
   }
@@ -124,11 +141,17 @@ int RunBatchReport(FileService& files, DirectoryService& directories, std::strin
     return kExitTrouble;
   }
   std::error_code output_error;
+  bool first_sheet = true;
   WriteCatalogueReport(read.Listing, [&](std::string_view sheet) {
     if (output_error) return;
-    output_error = form == ReportForm::kPrinterBytes
-                       ? WriteAll(out_fd, sheet)
-                       : WriteAll(out_fd, ScreenSafeText(sheet, form == ReportForm::kScreenUtf8));
+    if (form == ReportForm::kPrinterBytes) {
+      output_error = WriteAll(out_fd, sheet);
+      return;
+    }
+    std::string text = first_sheet ? std::string() : std::string(kReportRuleLength, kSheetRule) + "\r\n";
+    text += WithoutBlankLinesAtTheEnd(sheet);
+    first_sheet = false;
+    output_error = WriteAll(out_fd, ScreenSafeText(text, form == ReportForm::kScreenUtf8));
   });
   return output_error ? ReportOutputFailure(output_error, err) : 0;
 }

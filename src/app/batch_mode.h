@@ -3,32 +3,46 @@
 // its printed report on standard output.
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/progress_line.h"
 #include "app/run_state.h"
+#include "app/update_steps.h"
 #include "platform/services.h"
 
 namespace kaldrex {
 
+// Where a batch update writes.
+struct BatchOutput {
+  std::ostream& Out;           // the summary
+  std::ostream& Err;           // the messages, each one line
+  bool OutIsTerminal = false;  // a person reads Out: its numbers grouped, as 300,000
+  // Shows how the reading goes on Err's terminal, and is cleared before
+  // anything else is written; none when null.
+  ProgressLine* Progress = nullptr;
+};
+
+// The summary of an update, "12 worksheets: 3 read, 9 kept, 1 dropped", its
+// numbers grouped (300,000) for a person to read, plain for scripts.
+std::string SummaryLine(const UpdateSummary& summary, bool grouped);
+
 // One update of the current directory's catalogue, the same steps and the
 // same list file as the full-screen update, under the directory's update
-// lock. Exit status: 0 with a summary on out; 1 with the reason on err when
+// lock. Exit status: 0 with a summary on Out; 1 with the reason on Err when
 // there are no worksheets (the list file is left alone), when an incremental
 // update finds a list file it cannot read (left alone too), when another
 // update held the lock for 10 seconds, when the list file was changed while
 // the update ran (both files left alone), or when the names file or the list
 // file cannot be written; 2 when the directory cannot be read. "waiting for
-// another update" goes to err after a second's wait; a file system without
-// locks is said on err once, and the update goes on. A worksheet that cannot be read ends the run with
-// RuntimeError. When progress is not null it shows how the reading goes, and
-// is cleared before anything else is written. A stop requested through
+// another update" goes to Err after a second's wait; a file system without
+// locks is said on Err once, and the update goes on. A worksheet that cannot
+// be read ends the run with RuntimeError. A stop requested through
 // state.Cancel (Ctrl-C) before the files are flushed leaves both as they
 // were; once they are being flushed, the update goes to its end. Either way
 // the status is kExitStatusBreak and nothing more is written.
-int RunBatchUpdate(Services& services, RunState& state, bool complete, std::ostream& out, std::ostream& err,
-                   ProgressLine* progress = nullptr);
+int RunBatchUpdate(Services& services, RunState& state, bool complete, const BatchOutput& output);
 
 // What the report is written as.
 enum class ReportForm {
@@ -38,7 +52,8 @@ enum class ReportForm {
 };
 
 // The printed report of the current directory's list file written to out_fd
-// a sheet at a time, so it is never held whole. Exit status 0, or 1 when there
+// a sheet at a time, so it is never held whole. A terminal is spared each
+// sheet's padding of blank lines: a rule parts one sheet from the next. Exit status 0, or 1 when there
 // is no list file, it cannot be read, or the report cannot be written.
 // named_dir is the directory as the user named it, for messages once it has
 // been removed.

@@ -22,18 +22,28 @@ std::string Duration(std::size_t seconds) {
 
 }  // namespace
 
-std::string ProgressText(std::size_t done, std::size_t total, double reads_per_second) {
-  std::string text = "Reading worksheets: " + GroupedDigits(done) + " of " + GroupedDigits(total);
+std::string ProgressText(std::size_t done, std::size_t total, double reads_per_second, std::size_t most) {
+  const std::string counts = GroupedDigits(done) + " of " + GroupedDigits(total);
+  std::string text = "Reading worksheets: " + counts;
   if (reads_per_second > 0) {
     const double left = static_cast<double>(total > done ? total - done : 0) / reads_per_second;
-    text += ", " + GroupedDigits(static_cast<std::size_t>(std::llround(reads_per_second))) + " a second, " +
-            Duration(static_cast<std::size_t>(std::ceil(left))) + " left";
+    const std::string full = text + ", " + GroupedDigits(static_cast<std::size_t>(std::llround(reads_per_second))) +
+                             " a second, " + Duration(static_cast<std::size_t>(std::ceil(left))) + " left";
+    if (full.size() <= most) return full;
   }
-  return text;
+  if (text.size() <= most) return text;
+  return counts.substr(0, most);
 }
 
-ProgressLine::ProgressLine(std::ostream& terminal, ProgressClock clock)
-    : Terminal_(terminal), Clock_(std::move(clock)), Pace_(Clock_()) {}
+ProgressLine::ProgressLine(std::ostream& terminal, const StreamTerminal& screen, ProgressClock clock)
+    : Terminal_(terminal), Screen_(screen), Clock_(std::move(clock)), Pace_(Clock_()) {}
+
+std::size_t ProgressLine::Room() const {
+  // A terminal that does not tell is taken to be as wide as most are.
+  constexpr int kUsualColumns = 80;
+  const int columns = Screen_.Columns();
+  return static_cast<std::size_t>((columns > 0 ? columns : kUsualColumns) - 1);
+}
 
 void ProgressLine::Advance(std::size_t done, std::size_t total) {
   const auto now = Clock_();
@@ -45,18 +55,20 @@ void ProgressLine::Advance(std::size_t done, std::size_t total) {
   if (!Pace_.Due(now)) return;
   const double seconds = std::chrono::duration<double>(now - FirstRead_).count();
   const double rate = seconds > 0 && done > FirstDone_ ? static_cast<double>(done - FirstDone_) / seconds : 0;
+  const std::size_t room = Room();
   // The text is this program's own, but nothing reaches a terminal unescaped.
-  std::string line = PrintableName(ProgressText(done, total, rate));
+  std::string line = PrintableName(ProgressText(done, total, rate, room));
   const std::size_t length = line.size();
   // Blanks over what a longer line before left behind.
-  if (length < ShownLength_) line.append(ShownLength_ - length, ' ');
+  const std::size_t shown = std::min(ShownLength_, room);
+  if (length < shown) line.append(shown - length, ' ');
   Terminal_ << '\r' << line << std::flush;
-  ShownLength_ = std::max(ShownLength_, length);
+  ShownLength_ = std::max(shown, length);
 }
 
 void ProgressLine::Clear() {
   if (ShownLength_ == 0) return;
-  Terminal_ << '\r' << std::string(ShownLength_, ' ') << '\r' << std::flush;
+  Terminal_ << '\r' << std::string(std::min(ShownLength_, Room()), ' ') << '\r' << std::flush;
   ShownLength_ = 0;
 }
 

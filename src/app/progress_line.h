@@ -12,17 +12,23 @@
 
 #include "app/progress_pace.h"
 #include "catalogue/description_extraction.h"
+#include "platform/stream_terminal.h"
 
 namespace kaldrex {
 
 // The line's text for done of total worksheets read, with the rate and the
-// time left once there is a rate (reads_per_second above 0).
-std::string ProgressText(std::size_t done, std::size_t total, double reads_per_second);
+// time left once there is a rate (reads_per_second above 0): the longest of
+// its forms that has at most most characters, down to "12,345 of 100,000",
+// which is cut to fit.
+std::string ProgressText(std::size_t done, std::size_t total, double reads_per_second,
+                         std::size_t most = std::string::npos);
 
 class ProgressLine : public ReadProgress {
  public:
-  // The run counts as started now, by clock.
-  ProgressLine(std::ostream& terminal, ProgressClock clock);
+  // The run counts as started now, by clock. The line is written to
+  // terminal, which screen says the width of: it never reaches the last
+  // column, so that no terminal wraps it.
+  ProgressLine(std::ostream& terminal, const StreamTerminal& screen, ProgressClock clock);
 
   void Advance(std::size_t done, std::size_t total) override;
 
@@ -30,7 +36,11 @@ class ProgressLine : public ReadProgress {
   void Clear();
 
  private:
+  // Characters the line may have now.
+  std::size_t Room() const;
+
   std::ostream& Terminal_;
+  const StreamTerminal& Screen_;
   ProgressClock Clock_;
   ProgressPace Pace_;
   std::chrono::steady_clock::time_point FirstRead_;  // when Advance was first called

@@ -10,7 +10,6 @@ namespace kaldrex {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kRuleLength = 80;
 constexpr int kLastCatalogueRow = 4 + kCatalogueLinesPerSheet;  // 60
 
 std::string RightAligned(std::string digits, std::size_t width) {
@@ -43,7 +42,7 @@ class ReportWriter {
       Line(State_.Line(i));
       if (PrintLine_ == kLastCatalogueRow) {
         Line("");
-        Line(std::string(kRuleLength, '='));
+        Line(std::string(kReportRuleLength, '='));
         PrintLine_ += 2;
         if (i + 1 < count) {
           FillSheet();
@@ -64,7 +63,7 @@ class ReportWriter {
     Line("");
     Line("DIR.........:  " + State_.ListDirText);
     Line(FormatSummaryLine(State_));
-    Line(std::string(kRuleLength, '='));
+    Line(std::string(kReportRuleLength, '='));
     PrintLine_ += 4;
   }
   void FillSheet() {

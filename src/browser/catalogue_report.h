@@ -9,6 +9,7 @@
 // each), then on a full sheet only an empty line and a rule, then empty lines
 // to 66.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ namespace kaldrex {
 
 inline constexpr int kSheetLines = 66;
 inline constexpr int kCatalogueLinesPerSheet = 56;
+inline constexpr std::size_t kReportRuleLength = 80;  // the rules of "=" under the header and at a sheet's end
 
 // "LAST UPDATED:  " date, blanks, "FILES: " count in 3, " BYTES: " the total
 // rounded half up in 4, "K"; a wider number widens the line.
