@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/command_line.h"
 
 namespace kaldrex {
@@ -70,6 +73,27 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandNamingTheProblem) {
   // A refusal leaves nothing behind for the next parse.
   ASSERT_TRUE(ParseCommandLine({"dir"}).Parsed);
   EXPECT_EQ(ParseCommandLine({"dir"}).Parsed->Directory, "dir");
+}
+
+TEST(CommandLine, HelpListsTheKeysInFourLinesAndNamesTheManualPage) {
+  const std::string help = UsageText();
+  const std::size_t keys = help.find("Keys of the catalogue screen:\n");
+  ASSERT_NE(keys, std::string::npos) << help;
+  std::vector<std::string> lines;
+  for (std::size_t start = help.find('\n', keys) + 1; help.compare(start, 2, "  ") == 0;) {
+    const std::size_t end = help.find('\n', start);
+    lines.push_back(help.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u) << help;
+  std::string words;
+  for (const std::string& line : lines) words += line + " ";
+  for (const char* key : {" Up ", " Down ", " PgUp ", " PgDn ", " Home ", " End ", " / ", " P ", " V ", " U ", " q ",
+                          " ESC ", " F1 ", " ? ", " Ctrl-L "})
+    EXPECT_NE(words.find(key), std::string::npos) << key;
+  EXPECT_NE(help.find("man kaldrex"), std::string::npos);
+  for (std::size_t start = 0; start < help.size(); start = help.find('\n', start) + 1)
+    EXPECT_LE(help.find('\n', start) - start, 79u) << "a line that does not fit a terminal";
 }
 
 }  // namespace

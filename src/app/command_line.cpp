@@ -104,14 +104,22 @@ std::string UsageText() {
          "Keeps a catalogue of the worksheet files (*.WK1) of DIRECTORY (the current\n"
          "directory when none is given) in its file List123.Txt.\n"
          "\n"
-         "      --printer=FILE  append printed reports to FILE instead of sending them to lp\n"
+         "      --printer=FILE  append printed reports to FILE rather than print with lp\n"
          "      --update        update the catalogue without a screen (incremental)\n"
          "      --complete      with --update: read every description afresh\n"
-         "      --report        write the printed report of the catalogue to standard output\n"
+         "      --report        write the catalogue's printed report to standard output\n"
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n"
          "\n"
-         "The full-screen program needs a terminal of at least 80x25.\n";
+         "Keys of the catalogue screen:\n"
+         "  Up Down PgUp PgDn Home End  move      /       find\n"
+         "  P                           print     V       version\n"
+         "  U                           update    q ESC   quit\n"
+         "  F1 ?                        help      Ctrl-L  repaint\n"
+         "Ctrl-C ends the run at any time; during an update it writes nothing.\n"
+         "\n"
+         "The full-screen program needs a terminal of at least 80x24.\n"
+         "The whole manual: man kaldrex\n";
 }
 
 std::string VersionText() { return "kaldrex " + std::string(kVersionNumber) + "\n"; }
