@@ -80,7 +80,7 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   ThrowIfCancelled(cancel);
   const CarryOverCounts carried =
       CarryOverDescriptions(pending.StoredList, pending.ScanTable, pending.NamesFile, pending.Names,
-                            incremental ? CarryOverUse::kDescriptions : CarryOverUse::kOwnersOnly);
+                            incremental ? CarryOverUse::kDescriptions : CarryOverUse::kOwnersOnly, cancel);
   if (incremental) summary.Dropped = carried.Dropped;
   // Carried over now: nothing reads them again, so their memory goes back at once.
   std::string().swap(pending.StoredList);

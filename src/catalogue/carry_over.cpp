@@ -25,7 +25,8 @@ std::uint64_t PackedStem(std::string_view stem) {
 }  // namespace
 
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
-                                      std::string_view names_bytes, const NameLookup& names, CarryOverUse use) {
+                                      std::string_view names_bytes, const NameLookup& names, CarryOverUse use,
+                                      const CancelToken* cancel) {
   const bool by_records = names.Kind == NameMapKind::kVersion2;
   const auto has_records = [&](std::uint32_t at) { return by_records && names.Records[at].Any(); };
   // Whether the line of an entry's name goes to it for that name alone.
@@ -177,6 +178,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   };
   std::size_t arrived = 0;
   ForEachEntryLine(list_bytes, [&](std::string_view line) {
+    ThrowIfCancelled(cancel);
     HeldLine& slot = held[arrived % kLinesAhead];
     if (arrived >= kLinesAhead) take(slot);
     slot.Length = line.copy(slot.Text.data(), slot.Text.size());
@@ -207,6 +209,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   gone.reserve(untaken_lines);
   LineId id;
   ForEachEntryLine(list_bytes, [&](std::string_view line) {
+    ThrowIfCancelled(cancel);
     identify(line, id);
     if (!id.NamesWorksheet) return;
     const Owner owner = owner_of(id, line);

@@ -7,6 +7,7 @@
 
 #include "catalogue/name_map.h"
 #include "catalogue/worksheet_entry.h"
+#include "platform/cancel_token.h"
 
 namespace kaldrex {
 
@@ -40,9 +41,11 @@ struct CarryOverCounts {
 // lines none took, but not a name that a present entry has whose records
 // vouched for no line (in doubt: it is read afresh) or that goes by name.
 // Memory beyond the bytes: tables over the scan, and 8 bytes for each stored
-// line no entry takes.
+// line no entry takes. Once cancel (when not null) is requested, it throws
+// Cancelled at the next stored line.
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names,
-                                      CarryOverUse use = CarryOverUse::kDescriptions);
+                                      CarryOverUse use = CarryOverUse::kDescriptions,
+                                      const CancelToken* cancel = nullptr);
 
 }  // namespace kaldrex
