@@ -30,6 +30,7 @@
 #include "bench_report.h"
 #include "child_measurement.h"
 #include "platform/thread_count.h"
+#include "stop_latency.h"
 #include "worksheet_corpus.h"
 
 namespace {
@@ -272,6 +273,26 @@ FirstPageFigures MeasureFirstPage(const Programs& programs, const ChildMeasurer&
   return figures;
 }
 
+// SIGINT at a tenth, four tenths and seven tenths of the largest complete update's
+// time (warm), each the given number of runs.
+std::vector<StopFigures> MeasureStopMoments(const Programs& programs, const Options& options, const fs::path& directory,
+                                            const BenchReport& report) {
+  const auto complete = std::find_if(report.Updates.rbegin(), report.Updates.rend(),
+                                     [](const UpdateFigures& f) { return f.Kind == UpdateKind::kComplete && !f.Cold; });
+  if (complete == report.Updates.rend()) return {};
+  std::cerr << "measuring how soon Ctrl-C ends an update\n";
+  const double whole = complete->Program.MedianMs;
+  ::setenv(kaldrex::kThreadsVariable, std::to_string(options.Threads).c_str(), 1);
+  std::vector<StopFigures> stops = MeasureStops({programs.Kaldrex, "--update", "--complete", directory.string()},
+                                                {whole * 0.1, whole * 0.4, whole * 0.7}, options.Runs);
+  ::unsetenv(kaldrex::kThreadsVariable);
+  for (StopFigures& stop : stops) {
+    stop.Worksheets = complete->Worksheets;
+    stop.UpdateMs = whole;
+  }
+  return stops;
+}
+
 int Bench(const Options& options) {
   const Programs programs;
   const fs::path parent = options.WorkDir.empty() ? fs::path("/tmp") : options.WorkDir;
@@ -293,6 +314,7 @@ int Bench(const Options& options) {
   }
   constexpr int kBrowseRunsPerUpdateRun = 4;
   report.FirstPage = MeasureFirstPage(programs, measurer, largest, options.Runs * kBrowseRunsPerUpdateRun);
+  report.Stops = MeasureStopMoments(programs, options, largest, report);
   report.Load = load_before + " at the start, " + LoadAverage() + " at the end";
   std::cout << FormatReport(report);
   return 0;

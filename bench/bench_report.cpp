@@ -148,6 +148,16 @@ std::string FormatReport(const BenchReport& report) {
         page.FindKeys, page.FindSlowestKeyMs, kFindKeyAimMs, Verdict(page.FindSlowestKeyMs < kFindKeyAimMs).c_str(),
         page.FindOpenMs);
   }
+  for (const StopFigures& stop : report.Stops) {
+    text += Printf("- Ctrl-C (SIGINT) %.0f ms into a complete update of %s (%.0f ms in all): ", stop.DelayMs,
+                   GroupedDigits(stop.Worksheets).c_str(), stop.UpdateMs);
+    if (stop.Stopped == 0) {
+      text += Printf("over before the signal in all %d runs\n", stop.Finished);
+      continue;
+    }
+    text += Printf("ended %.1f ms after it (median of %d, worst %.1f; aim < %.0f ms): %s\n", stop.MedianMs,
+                   stop.Stopped, stop.WorstMs, kStopAimMs, Verdict(stop.WorstMs < kStopAimMs).c_str());
+  }
   return text;
 }
 

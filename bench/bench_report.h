@@ -18,6 +18,7 @@ inline constexpr double kIncrementalMemoryPerListByte = 3.0;
 inline constexpr long kMemoryAllowanceKib = 16 * 1024;
 inline constexpr double kFirstPageAimMs = 100.0;
 inline constexpr double kFindKeyAimMs = 50.0;  // each key typed into the find field, on one CPU
+inline constexpr double kStopAimMs = 200.0;    // from SIGINT to the end of an update
 // Memory per entry at the largest catalogue may exceed that at the smallest by
 // this much (table growth steps) and still count as flat.
 inline constexpr double kMemoryGrowthSlack = 1.25;
@@ -54,6 +55,17 @@ struct FirstPageFigures {
   std::size_t FindKeys = 0;
 };
 
+// SIGINT sent to a complete update at one moment of its run (see stop_latency.h).
+struct StopFigures {
+  std::size_t Worksheets = 0;
+  double UpdateMs = 0;  // how long the whole update takes
+  double DelayMs = 0;   // from the start to the signal
+  int Stopped = 0;      // runs that the signal ended
+  int Finished = 0;     // runs that were over before it came
+  double MedianMs = 0;  // from the signal to the end, over the runs it ended
+  double WorstMs = 0;
+};
+
 struct BenchReport {
   int Runs = 0;
   std::string Machine;      // processor, CPUs and file system, for the record
@@ -62,6 +74,7 @@ struct BenchReport {
   long BaselineRssKib = 0;  // the program doing nothing (--version)
   std::vector<UpdateFigures> Updates;
   std::optional<FirstPageFigures> FirstPage;
+  std::vector<StopFigures> Stops;
 };
 
 // Bytes of peak memory per catalogue entry above the program's own baseline.
