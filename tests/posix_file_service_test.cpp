@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/posix_directory_service.h"
 #include "support/fifo.h"
 #include "support/temp_dir.h"
 
@@ -95,6 +97,46 @@ TEST(PosixFileService, ASuccessfulWriteRemovesOnlyOlderTemporariesOfItsOwnPatter
     std::set<std::string> expected = others;
     expected.insert({"List123.Txt", ".List123.Txt.456.tmp", ".List123.Txt.789.tmp"});
     EXPECT_EQ(Names(dir.path()), expected);
+  }
+}
+
+// A service rooted at a directory handle works there, whatever the current
+// directory is: replacing (both kinds of temporary), sweeping, locking,
+// reading, listing, and telling that its directory was removed.
+TEST(PosixFileService, ARootedServiceWorksInItsDirectoryWhereverTheCurrentOneIs) {
+  for (const auto temporaries :
+       {PosixFileService::Temporaries::kUnnamedWhereSupported, PosixFileService::Temporaries::kNamed}) {
+    TempDir base;
+    fs::create_directories(base / "root" / "sub");
+    fs::create_directory(base / "elsewhere");
+    const testing::ScopedCurrentDirectory away(base / "elsewhere");
+    const int root = ::open((base / "root").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    const fs::path stray = base / "root" / ".List123.Txt.7.tmp";
+    std::ofstream(stray) << "left by a killed run";
+    MakeOld(stray);
+    const PosixFileService run(temporaries);
+    PosixFileService files(run, root);
+    ASSERT_FALSE(ReplaceFile(files, "List123.Txt", "old\r\n"));
+    ASSERT_FALSE(ReplaceFile(files, "List123.Txt", "list\r\n"));
+    ASSERT_FALSE(ReplaceFile(files, "sub/List123.Txt", "below\r\n"));
+    EXPECT_EQ(files.ReadWholeFile("List123.Txt").Bytes, "list\r\n");
+    EXPECT_TRUE(files.Identify("sub/List123.Txt").Identity.Exists);
+    const LockTry lock = files.TryLock(".List123.Lock");
+    EXPECT_FALSE(lock.Error) << lock.Error.message();
+    EXPECT_EQ(Names(base / "root"), (std::set<std::string>{".List123.Lock", "List123.Txt", "sub"}));
+    EXPECT_EQ(Names(base / "elsewhere"), std::set<std::string>{});
+
+    PosixDirectoryService directories(root, (base / "root").string());
+    const DirectoryListing listing = directories.ListDirectory(
+        "sub", [](std::string_view) { return true; }, nullptr);
+    ASSERT_EQ(listing.Entries.size(), 1u);
+    EXPECT_EQ(listing.Entries[0].Name, "List123.Txt");
+    EXPECT_EQ(directories.CurrentDirectory().Path, (base / "root").string());
+    EXPECT_TRUE(directories.ChangeDirectory(base.path().string())) << "a rooted service keeps its root";
+    fs::remove_all(base / "root");
+    EXPECT_EQ(directories.CurrentDirectory().Error, std::errc::no_such_file_or_directory);
+    ::close(root);
   }
 }
 

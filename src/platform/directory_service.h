@@ -15,10 +15,11 @@
 namespace kaldrex {
 
 struct DirectoryEntry {
-  std::string Name;          // as stored on disk, no path
-  std::int64_t Size = 0;     // bytes
-  CivilDate Modified;        // day of the last modification, local time
-  bool RegularFile = false;  // after following symbolic links
+  std::string Name;                  // as stored on disk, no path
+  std::int64_t Size = 0;             // bytes
+  CivilDate Modified;                // day of the last modification, local time
+  bool RegularFile = false;          // after following symbolic links
+  std::int64_t ModifiedSeconds = 0;  // the modification time, seconds since the epoch
 
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/large_pages.h"
@@ -105,6 +106,7 @@ void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts
     if (facts[at].Missing) continue;
     if (kept != at) entries[kept] = std::move(entries[at]);
     entries[kept].Modified = local_days.DayOf(static_cast<std::time_t>(facts[at].ModifiedSeconds));
+    entries[kept].ModifiedSeconds = facts[at].ModifiedSeconds;
     ++kept;
   }
   entries.resize(kept);
@@ -192,7 +194,21 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
 
 }  // namespace
 
+PosixDirectoryService::PosixDirectoryService(unsigned threads, std::size_t most_reserved)
+    : Threads_(threads), MostReserved_(most_reserved), Root_(AT_FDCWD) {}
+
+PosixDirectoryService::PosixDirectoryService(int directory_fd, std::string path, unsigned threads,
+                                             std::size_t most_reserved)
+    : Threads_(threads), MostReserved_(most_reserved), Root_(directory_fd), Path_(std::move(path)) {}
+
 CurrentPath PosixDirectoryService::CurrentDirectory() {
+  if (Root_ != AT_FDCWD) {
+    // A directory removed while it is open keeps its handle but no name.
+    struct stat status {};
+    if (::fstat(Root_, &status) != 0) return {{}, LastError()};
+    if (status.st_nlink == 0) return {{}, std::make_error_code(std::errc::no_such_file_or_directory)};
+    return {Path_, {}};
+  }
   std::error_code error;
   std::filesystem::path path = std::filesystem::current_path(error);
   if (error) return {{}, error};
@@ -200,6 +216,8 @@ CurrentPath PosixDirectoryService::CurrentDirectory() {
 }
 
 std::error_code PosixDirectoryService::ChangeDirectory(const std::string& path) {
+  // The current directory is the whole process's; a rooted service keeps its root.
+  if (Root_ != AT_FDCWD) return std::make_error_code(std::errc::operation_not_supported);
   if (::chdir(path.c_str()) != 0) return LastError();
   return {};
 }
@@ -209,9 +227,15 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
                                                       const CancelToken* cancel) {
   DirectoryListing listing;
   std::vector<DirectoryEntry>& entries = listing.Entries;
-  DirectoryStream dir(::opendir(path.c_str()));
+  const int opened = ::openat(Root_, path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) {
+    listing.Error = LastError();
+    return listing;
+  }
+  DirectoryStream dir(::fdopendir(opened));
   if (dir.get() == nullptr) {
     listing.Error = LastError();
+    (void)::close(opened);  // only read from: nothing to lose
     return listing;
   }
   const int dir_fd = ::dirfd(dir.get());

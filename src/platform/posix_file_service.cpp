@@ -67,9 +67,9 @@ class PosixInputFile : public InputFile {
 // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
 // It stays set, so a FIFO or device read later cannot wait either; on a
 // regular file it changes nothing.
-int OpenRead(const std::string& name) {
+int OpenRead(int root, const std::string& name) {
   int fd;
-  do fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  do fd = ::openat(root, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -85,11 +85,11 @@ FileIdentity IdentityOf(const struct stat& status) {
 
 // Whether path still names the file open on fd (and not a link): a name can
 // be renamed away and taken again while a descriptor of it is held.
-bool StillNamed(int fd, const std::string& path) {
+bool StillNamed(int root, int fd, const std::string& path) {
   struct stat opened {};
   struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+  return ::fstat(fd, &opened) == 0 && ::fstatat(root, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // flock, again when a signal cut it short.
@@ -172,11 +172,16 @@ Paths PathsOf(const std::string& name) {
 // last written before run_start: what a sweep may remove once it has their
 // lock. One pass over the directory, however many bases: in a large
 // directory the pass is what costs.
-std::vector<std::string> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
-                                              const timespec& run_start) {
+std::vector<std::string> FindStrayTemporaries(int root, const std::string& directory,
+                                              std::span<const std::string> bases, const timespec& run_start) {
   std::vector<std::string> strays;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return strays;
+  const int opened = ::openat(root, directory.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return strays;
+  DIR* dir = ::fdopendir(opened);
+  if (dir == nullptr) {
+    (void)::close(opened);  // only read from: nothing to lose
+    return strays;
+  }
   const int dir_fd = ::dirfd(dir);
   while (const dirent* record = ::readdir(dir)) {
     if (record->d_name[0] != '.') continue;
@@ -194,15 +199,16 @@ std::vector<std::string> FindStrayTemporaries(const std::string& directory, std:
 }
 
 // The same among names of a listing of directory, without reading it again.
-std::vector<std::string> FindStrayTemporaries(const std::string& directory, std::span<const std::string> bases,
-                                              const std::vector<std::string>& names, const timespec& run_start) {
+std::vector<std::string> FindStrayTemporaries(int root, const std::string& directory,
+                                              std::span<const std::string> bases, const std::vector<std::string>& names,
+                                              const timespec& run_start) {
   std::vector<std::string> strays;
   for (const std::string& name : names) {
     for (const std::string& base : bases) {
       if (!IsTemporaryName(name, base)) continue;
       const std::string path = (std::filesystem::path(directory) / name).string();
       struct stat status {};
-      if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+      if (::fstatat(root, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
           Before(status.st_mtim, run_start))
         strays.push_back(path);
       break;
@@ -214,15 +220,15 @@ std::vector<std::string> FindStrayTemporaries(const std::string& directory, std:
 // Removes a stray whose writer is gone: one whose lock can be had. A live
 // writer holds its temporary's lock from before the file was complete to
 // after it was renamed. Where the file system has no locks, age alone tells.
-void RemoveIfAbandoned(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+void RemoveIfAbandoned(int root, const std::string& path) {
+  FileDescriptor fd(::openat(root, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return;  // gone already, or not ours to open: left
   if (Flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) return;  // its writer is still at work
   // The name may have been renamed away and taken again meanwhile: remove it
   // only while it is still the file whose lock is held.
-  if (!StillNamed(fd.get(), path)) return;
+  if (!StillNamed(root, fd.get(), path)) return;
   // Best effort: a stray that cannot be removed (another user's, say) does no harm.
-  (void)::unlink(path.c_str());
+  (void)::unlinkat(root, path.c_str(), 0);
 }
 
 // The permissions to give the new file: the 0777 bits of the file it
@@ -230,21 +236,22 @@ void RemoveIfAbandoned(const std::string& path) {
 // link, something that is not a regular file, or one it cannot read keeps
 // nothing: a copy of an unreadable file's mode would make the new file
 // unreadable as well, and set-id bits have no place on a list.
-std::optional<mode_t> ModeToKeep(const std::string& name) {
+std::optional<mode_t> ModeToKeep(int root, const std::string& name) {
   struct stat existing {};
-  if (::lstat(name.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return std::nullopt;
-  if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0) return std::nullopt;
+  if (::fstatat(root, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(existing.st_mode))
+    return std::nullopt;
+  if (::faccessat(root, name.c_str(), R_OK, AT_EACCESS) != 0) return std::nullopt;
   return existing.st_mode & 0777;
 }
 
 // Gives the unnamed file open on fd the name path; fails with EEXIST when path
 // exists. Linking by the descriptor itself needs a privilege; through /proc
 // it needs none.
-int LinkUnnamed(int fd, const std::string& path) {
-  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+int LinkUnnamed(int root, int fd, const std::string& path) {
+  if (::linkat(fd, "", root, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
   if (errno == EEXIST) return -1;
   const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  return ::linkat(AT_FDCWD, by_proc.c_str(), root, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 std::string TemporaryPath(const Paths& paths, std::random_device& random) {
@@ -258,16 +265,22 @@ std::string TemporaryPath(const Paths& paths, std::random_device& random) {
 // them can leave its name behind.
 class PosixStagedFile : public StagedFile {
  public:
-  PosixStagedFile(Paths paths, std::unique_ptr<PosixSignalHold> held, FileDescriptor fd, std::string temporary)
-      : Held(std::move(held)), Names(std::move(paths)), Fd(std::move(fd)), Temporary(std::move(temporary)) {}
+  PosixStagedFile(int root, Paths paths, std::unique_ptr<PosixSignalHold> held, FileDescriptor fd,
+                  std::string temporary)
+      : Held(std::move(held)),
+        Root(root),
+        Names(std::move(paths)),
+        Fd(std::move(fd)),
+        Temporary(std::move(temporary)) {}
   PosixStagedFile(const PosixStagedFile&) = delete;
   PosixStagedFile& operator=(const PosixStagedFile&) = delete;
   ~PosixStagedFile() override {
     // Ours alone, and still locked: nothing better to do when it cannot go.
-    if (!Temporary.empty()) (void)::unlink(Temporary.c_str());
+    if (!Temporary.empty()) (void)::unlinkat(Root, Temporary.c_str(), 0);
   }
 
   std::unique_ptr<PosixSignalHold> Held;  // let go last, once the name is gone
+  int Root;                               // the directory names are relative to
   Paths Names;
   FileDescriptor Fd;      // closed after the name goes: the lock lasts as long as it
   std::string Temporary;  // empty: no name yet, or named as the target
@@ -276,11 +289,11 @@ class PosixStagedFile : public StagedFile {
 // A new hidden temporary beside the target, locked before anything is in
 // it. A sweep that came between the create and the lock may have taken it:
 // then the name is no longer this file, and another is tried.
-std::error_code MakeNamedTemporary(const Paths& paths, FileDescriptor& fd, std::string& temporary) {
+std::error_code MakeNamedTemporary(int root, const Paths& paths, FileDescriptor& fd, std::string& temporary) {
   std::random_device random;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     std::string path = TemporaryPath(paths, random);
-    FileDescriptor made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor made(::openat(root, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (made.get() < 0) {
       if (errno == EEXIST) continue;
       return LastError();
@@ -288,10 +301,10 @@ std::error_code MakeNamedTemporary(const Paths& paths, FileDescriptor& fd, std::
     if (Flock(made.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) {
       if (errno == EWOULDBLOCK) continue;  // a sweep has it, and removes it
       const std::error_code error = LastError();
-      (void)::unlink(path.c_str());  // ours alone; the lock's failure is the one to report
+      (void)::unlinkat(root, path.c_str(), 0);  // ours alone; the lock's failure is the one to report
       return error;
     }
-    if (!StillNamed(made.get(), path)) continue;
+    if (!StillNamed(root, made.get(), path)) continue;
     fd = std::move(made);
     temporary = std::move(path);
     return {};
@@ -303,15 +316,18 @@ PosixStagedFile& Posix(StagedFile& file) { return static_cast<PosixStagedFile&>(
 
 }  // namespace
 
-PosixFileService::PosixFileService(Temporaries temporaries) : Temporaries_(temporaries) {
+PosixFileService::PosixFileService(Temporaries temporaries) : Temporaries_(temporaries), Root_(AT_FDCWD) {
   // The clock the file system dates files by, so a file written after this
   // moment never looks older than it.
   // (It cannot fail for this clock; RunStart_ stays 0 if it did, and no file is older.)
   (void)::clock_gettime(CLOCK_REALTIME_COARSE, &RunStart_);
 }
 
+PosixFileService::PosixFileService(const PosixFileService& run, int directory_fd)
+    : Temporaries_(run.Temporaries_), RunStart_(run.RunStart_), Root_(directory_fd) {}
+
 OpenedFile PosixFileService::OpenForReading(const std::string& name) {
-  const int fd = OpenRead(name);
+  const int fd = OpenRead(Root_, name);
   if (fd < 0) return {nullptr, LastError()};
   auto file = std::make_unique<PosixInputFile>(fd);
   struct stat status {};
@@ -327,11 +343,11 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
   // A device is not even opened (opening one can act on it); the check after
   // the open is the one that counts.
   struct stat named {};
-  if (::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+  if (::fstatat(Root_, name.c_str(), &named, 0) == 0 && !S_ISREG(named.st_mode)) {
     contents.Error = MakeError(FileError::kNotRegularFile);
     return contents;
   }
-  const int fd = OpenRead(name);
+  const int fd = OpenRead(Root_, name);
   if (fd < 0) {
     contents.Error = LastError();
     return contents;
@@ -370,28 +386,28 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
 
 IdentifiedFile PosixFileService::Identify(const std::string& name) {
   struct stat status {};
-  if (::stat(name.c_str(), &status) == 0) return {IdentityOf(status), {}};
+  if (::fstatat(Root_, name.c_str(), &status, 0) == 0) return {IdentityOf(status), {}};
   if (errno == ENOENT) return {};
   return {{}, LastError()};
 }
 
 Staging PosixFileService::Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) {
   Paths paths = PathsOf(target);
-  const std::optional<mode_t> mode = ModeToKeep(mode_from);
+  const std::optional<mode_t> mode = ModeToKeep(Root_, mode_from);
   FileDescriptor fd(-1);
   std::string temporary;
   std::unique_ptr<PosixSignalHold> held;
   if (Temporaries_ == Temporaries::kUnnamedWhereSupported)
-    fd = FileDescriptor(::open(paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    fd = FileDescriptor(::openat(Root_, paths.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (fd.get() >= 0) {
     // Locked now, so the name Commit may give it on the way is locked too.
     if (Flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) return {nullptr, LastError()};
   } else {
     held = std::make_unique<PosixSignalHold>();
-    if (const std::error_code error = MakeNamedTemporary(paths, fd, temporary)) return {nullptr, error};
+    if (const std::error_code error = MakeNamedTemporary(Root_, paths, fd, temporary)) return {nullptr, error};
   }
   auto staged =
-      std::make_unique<PosixStagedFile>(std::move(paths), std::move(held), std::move(fd), std::move(temporary));
+      std::make_unique<PosixStagedFile>(Root_, std::move(paths), std::move(held), std::move(fd), std::move(temporary));
   const int out = staged->Fd.get();
   if (mode && ::fchmod(out, *mode) != 0) return {nullptr, LastError()};
   if (const std::error_code error = WriteAll(out, bytes)) return {nullptr, error};
@@ -411,12 +427,12 @@ std::error_code PosixFileService::Commit(StagedFile& file) {
   if (staged.Temporary.empty()) {
     // Unnamed: a file that is new takes its name at once; otherwise it gets a
     // temporary name first, to be renamed over the old file.
-    if (LinkUnnamed(staged.Fd.get(), staged.Names.Target) == 0) return {};
+    if (LinkUnnamed(Root_, staged.Fd.get(), staged.Names.Target) == 0) return {};
     if (errno != EEXIST) return LastError();
     std::random_device random;
     for (int attempt = 0; attempt < kTemporaryNameTries && staged.Temporary.empty(); ++attempt) {
       std::string path = TemporaryPath(staged.Names, random);
-      if (LinkUnnamed(staged.Fd.get(), path) == 0) {
+      if (LinkUnnamed(Root_, staged.Fd.get(), path) == 0) {
         staged.Temporary = std::move(path);
       } else if (errno != EEXIST) {
         return LastError();
@@ -424,7 +440,7 @@ std::error_code PosixFileService::Commit(StagedFile& file) {
     }
     if (staged.Temporary.empty()) return std::make_error_code(std::errc::file_exists);
   }
-  if (::rename(staged.Temporary.c_str(), staged.Names.Target.c_str()) != 0) return LastError();
+  if (::renameat(Root_, staged.Temporary.c_str(), Root_, staged.Names.Target.c_str()) != 0) return LastError();
   staged.Temporary.clear();
   return {};
 }
@@ -445,9 +461,9 @@ void PosixFileService::SweepStrays(std::span<const std::string> targets, const s
     }
     const std::string& directory = all[first].Directory;
     for (const std::string& stray : hidden_names != nullptr && directory == "."
-                                        ? FindStrayTemporaries(directory, bases, *hidden_names, RunStart_)
-                                        : FindStrayTemporaries(directory, bases, RunStart_))
-      RemoveIfAbandoned(stray);
+                                        ? FindStrayTemporaries(Root_, directory, bases, *hidden_names, RunStart_)
+                                        : FindStrayTemporaries(Root_, directory, bases, RunStart_))
+      RemoveIfAbandoned(Root_, stray);
   }
 }
 
@@ -455,8 +471,8 @@ LockTry PosixFileService::TryLock(const std::string& name) {
   // Never follows a link elsewhere, never waits on a FIFO; one that may not
   // be written can still be locked through a descriptor for reading.
   constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  FileDescriptor fd(::open(name.c_str(), O_RDWR | kFlags, 0666));
-  if (fd.get() < 0 && errno == EACCES) fd = FileDescriptor(::open(name.c_str(), O_RDONLY | kFlags, 0666));
+  FileDescriptor fd(::openat(Root_, name.c_str(), O_RDWR | kFlags, 0666));
+  if (fd.get() < 0 && errno == EACCES) fd = FileDescriptor(::openat(Root_, name.c_str(), O_RDONLY | kFlags, 0666));
   if (fd.get() < 0) return {nullptr, LastError()};
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return {nullptr, LastError()};

@@ -1,5 +1,8 @@
 #pragma once
-// FileService on POSIX files.
+// FileService on POSIX files: names relative to the current directory, or
+// to a directory handle for a service rooted there (see the second
+// constructor), so that several directories can be worked on at once while
+// the current directory stays the process's own.
 
 #include <ctime>
 
@@ -24,6 +27,12 @@ class PosixFileService : public FileService {
   // pattern only when it is older than this and no writer holds its lock.
   explicit PosixFileService(Temporaries temporaries = Temporaries::kUnnamedWhereSupported);
 
+  // The service of run for the directory open on directory_fd: every name,
+  // the temporaries' and the lock's too, is looked up from it (openat,
+  // fstatat, renameat, linkat, unlinkat). The descriptor is borrowed and
+  // must stay open while the service is used.
+  PosixFileService(const PosixFileService& run, int directory_fd);
+
   OpenedFile OpenForReading(const std::string& name) override;
   FileContents ReadWholeFile(const std::string& name) override;
   IdentifiedFile Identify(const std::string& name) override;
@@ -42,6 +51,7 @@ class PosixFileService : public FileService {
  private:
   Temporaries Temporaries_;
   timespec RunStart_{};
+  int Root_;  // AT_FDCWD: the current directory
 };
 
 }  // namespace kaldrex
