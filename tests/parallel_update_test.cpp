@@ -94,7 +94,7 @@ struct Updater {
 
   std::string Update(UpdateMode mode) {
     state.Mode = mode;
-    PendingUpdate pending = ScanForUpdate(state, services, LocateCatalogue(directories, "."));
+    PendingUpdate pending = ScanForUpdate(state, services, LocateCatalogue(directories, "."), &state.Cancel);
     EXPECT_FALSE(pending.Outcome.ScanError);
     const UpdateSummary summary = FinishUpdate(std::move(pending), services);
     EXPECT_FALSE(summary.WriteError);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/catalogue_directory.h"
+#include "app/directory_update.h"
 #include "app/update_steps.h"
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_files.h"
@@ -57,52 +58,49 @@ int UpdateOnce(Services& services, RunState& state, bool complete, const BatchOu
   std::ostream& err = output.Err;
   ProgressLine* const progress = output.Progress;
   state.Mode = complete ? UpdateMode::kComplete : UpdateMode::kIncremental;
-  // Looked up once, before the wait: every message and the list name the same directory.
-  const CatalogueDirectory where = LocateCatalogue(services.Directories, state.NamedDir);
-  const std::string& directory = where.Printable;
-  // Held to the end of the write: another update waits, and then gives up
-  // rather than overwrite what this one writes.
-  const UpdateLock lock = LockForUpdate(
-      services.Files, state.UpdateLockPatience,
-      [&] { err << "kaldrex: waiting for another update of " << directory << "\n"; }, &state.Cancel);
-  if (lock.State == UpdateLockState::kBusy) {
-    err << "kaldrex: another update of " << directory << " is running\n";
-    return kExitTrouble;
-  }
-  if (lock.Warn())
-    err << "kaldrex: cannot lock " << kLockFileName << " in " << directory << ": " << lock.Error.message()
+  DirectoryUpdateHooks hooks;
+  hooks.Waiting = [&](const std::string& directory) {
+    err << "kaldrex: waiting for another update of " << directory << "\n";
+  };
+  hooks.Unlocked = [&](const std::string& directory, const std::error_code& why) {
+    err << "kaldrex: cannot lock " << kLockFileName << " in " << directory << ": " << why.message()
         << "; updating without a lock\n";
-  PendingUpdate pending = ScanForUpdate(state, services, where);
-  const ScanOutcome scan = pending.Outcome;
-  if (scan.ListError) {
-    err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << scan.ListError.message()
-        << "; the list is left as it was (--update --complete builds it anew)\n";
+  };
+  hooks.Progress = progress;
+  hooks.ReadingOver = [progress] {
+    if (progress != nullptr) progress->Clear();
+  };
+  const DirectoryUpdate update = UpdateDirectory(services, state, hooks, &state.Cancel);
+  const std::string& directory = update.Printable;
+  switch (update.End) {
+    case DirectoryUpdateEnd::kUpdated:
+    case DirectoryUpdateEnd::kNotWritten:
+      // Asked for once the files were being written: they were, and the run ends all the same.
+      if (state.Cancel.Requested()) return kExitStatusBreak;
+      break;
+    case DirectoryUpdateEnd::kBusy:
+      err << "kaldrex: another update of " << directory << " is running\n";
+      return kExitTrouble;
+    case DirectoryUpdateEnd::kListUnreadable:
+      err << "kaldrex: cannot read " << kListFileName << " in " << directory << ": " << update.Error.message()
+          << "; the list is left as it was (--update --complete builds it anew)\n";
+      return kExitTrouble;
+    case DirectoryUpdateEnd::kNamesUnreadable:
+      err << "kaldrex: cannot read " << kNameMapFileName << " in " << directory << ": " << update.Error.message()
+          << "; nothing was updated (--update --complete rebuilds it)\n";
+      return kExitTrouble;
+    case DirectoryUpdateEnd::kDirectoryUnreadable:
+      err << "kaldrex: cannot read directory " << directory << ": " << update.Error.message() << "\n";
+      return kExitUsage;
+    case DirectoryUpdateEnd::kNoWorksheets:
+      err << "kaldrex: no worksheet files (*.WK1) found in " << directory << "\n";
+      return kExitTrouble;
+  }
+  if (update.End == DirectoryUpdateEnd::kNotWritten) {
+    ReportNotWritten(update.Summary, directory, err);
     return kExitTrouble;
   }
-  if (scan.NamesError) {
-    err << "kaldrex: cannot read " << kNameMapFileName << " in " << directory << ": " << scan.NamesError.message()
-        << "; nothing was updated (--update --complete rebuilds it)\n";
-    return kExitTrouble;
-  }
-  if (scan.ScanError) {
-    err << "kaldrex: cannot read directory " << directory << ": " << scan.ScanError.message() << "\n";
-    return kExitUsage;
-  }
-  if (scan.Found == 0) {
-    err << "kaldrex: no worksheet files (*.WK1) found in " << directory << "\n";
-    return kExitTrouble;
-  }
-  const UpdateSummary summary = [&] {
-    const ProgressCleared cleared(progress);
-    return FinishUpdate(std::move(pending), services, progress, &state.Cancel);
-  }();
-  // Asked for once the files were being written: they were, and the run ends all the same.
-  if (state.Cancel.Requested()) return kExitStatusBreak;
-  if (summary.WriteStop != CatalogueWriteStop::kNone) {
-    ReportNotWritten(summary, directory, err);
-    return kExitTrouble;
-  }
-  output.Out << SummaryLine(summary, output.OutIsTerminal) << "\n";
+  output.Out << SummaryLine(update.Summary, output.OutIsTerminal) << "\n";
   return 0;
 }
 

@@ -124,7 +124,7 @@ void RunUpdateCycle(Screen& screen, Services& services, RunState& state) {
     where = LocateCatalogue(services.Directories, state.NamedDir);
     if (lock.State == UpdateLockState::kBusy) return;
     if (!where.Error) state.CatalogueDir = where.Text;
-    pending = ScanForUpdate(state, services, where);
+    pending = ScanForUpdate(state, services, where, &state.Cancel);
   });
   const bool busy = lock.State == UpdateLockState::kBusy;
   const ScanOutcome scan = pending.Outcome;

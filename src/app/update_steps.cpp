@@ -14,7 +14,8 @@
 
 namespace kaldrex {
 
-PendingUpdate ScanForUpdate(const RunState& state, Services& services, const CatalogueDirectory& where) {
+PendingUpdate ScanForUpdate(const RunState& state, Services& services, const CatalogueDirectory& where,
+                            const CancelToken* cancel) {
   PendingUpdate pending;
   pending.Mode = state.Mode;
   pending.Threads = state.Threads;
@@ -26,7 +27,6 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
     return pending;
   }
   pending.CatalogueDir = where.Text;
-  const CancelToken* const cancel = &state.Cancel;
   const bool incremental = pending.Mode == UpdateMode::kIncremental;
   ThrowIfCancelled(cancel);
   ListFileRead list;

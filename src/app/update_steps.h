@@ -68,8 +68,10 @@ struct PendingUpdate {
 // names and descriptions that file vouches for. A complete update goes on
 // without either: it reads every description afresh. A missing list is an
 // empty one. A directory that has no name any more (it was removed) is a
-// ScanError. Throws Cancelled once state.Cancel is requested.
-PendingUpdate ScanForUpdate(const RunState& state, Services& services, const CatalogueDirectory& where);
+// ScanError. Throws Cancelled once cancel (state.Cancel, or a token of the
+// whole run's for one of many directories) is requested.
+PendingUpdate ScanForUpdate(const RunState& state, Services& services, const CatalogueDirectory& where,
+                            const CancelToken* cancel);
 
 // Carries stored descriptions over (incremental update; a complete update
 // reads the stored list only now, and only notes which file each of its lines
