@@ -20,6 +20,39 @@ constexpr std::size_t kFilledAtOnce = 1024;
 
 }  // namespace
 
+CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_view name_map, unsigned threads,
+                                const CancelToken* cancel) {
+  CatalogueTable catalogue;
+  std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
+
+  // The names go straight into the entries, and their catalogue names are
+  // worked out there. A large table is filled by several threads, each its
+  // own part.
+  std::vector<WorksheetEntry>& table = catalogue.Table;
+  table.reserve(found.size());
+  PreferLargePages(table.data(), table.capacity() * sizeof(WorksheetEntry));
+  table.resize(found.size());
+  const auto fill = [&](std::size_t first, std::size_t last) {
+    for (std::size_t at = first; at < last; ++at) {
+      DirectoryEntry& listed = found[at];
+      WorksheetEntry& entry = table[at];
+      entry.Date = FormatDateText(listed.Modified.Month, listed.Modified.Day, listed.Modified.Year);
+      entry.Size = listed.Size;
+      entry.IsNew = true;
+      entry.RealName = std::move(listed.Name);
+    }
+  };
+  ParallelFor(table.size(), kLeastPerThread, kFilledAtOnce, threads, fill);
+  // Emptied of its names now; the aliases below want memory of their own.
+  std::vector<DirectoryEntry>().swap(found);
+  ThrowIfCancelled(cancel);
+  catalogue.Names = LookUpNames(name_map, table, threads);
+  ThrowIfCancelled(cancel);
+  AssignShortNames(table, CurrentStems(name_map, catalogue.Names));
+  ThrowIfCancelled(cancel);
+  return catalogue;
+}
+
 ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
                           std::string_view name_map, unsigned threads, const CancelToken* cancel) {
   ScanResult result;
@@ -38,34 +71,9 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
     result.Error = listing.Error;
     return result;
   }
-  std::vector<DirectoryEntry>& found = listing.Entries;
-  std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
-
-  // The names go straight into the entries, and their catalogue names are
-  // worked out there. A large table is filled by several threads, each its
-  // own part.
-  std::vector<WorksheetEntry>& table = result.Table;
-  table.reserve(found.size());
-  PreferLargePages(table.data(), table.capacity() * sizeof(WorksheetEntry));
-  table.resize(found.size());
-  const auto fill = [&](std::size_t first, std::size_t last) {
-    for (std::size_t at = first; at < last; ++at) {
-      DirectoryEntry& listed = found[at];
-      WorksheetEntry& entry = table[at];
-      entry.Date = FormatDateText(listed.Modified.Month, listed.Modified.Day, listed.Modified.Year);
-      entry.Size = listed.Size;
-      entry.IsNew = true;
-      entry.RealName = std::move(listed.Name);
-    }
-  };
-  ParallelFor(table.size(), kLeastPerThread, kFilledAtOnce, threads, fill);
-  // Emptied of its names now; the aliases below want memory of their own.
-  std::vector<DirectoryEntry>().swap(found);
-  ThrowIfCancelled(cancel);
-  result.Names = LookUpNames(name_map, table, threads);
-  ThrowIfCancelled(cancel);
-  AssignShortNames(table, CurrentStems(name_map, result.Names));
-  ThrowIfCancelled(cancel);
+  CatalogueTable catalogue = CatalogueTableOf(std::move(listing.Entries), name_map, threads, cancel);
+  result.Table = std::move(catalogue.Table);
+  result.Names = std::move(catalogue.Names);
   return result;
 }
 

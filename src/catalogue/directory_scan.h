@@ -28,6 +28,19 @@ struct ScanResult {
   NameLookup Names;
 };
 
+struct CatalogueTable {
+  std::vector<WorksheetEntry> Table;
+  NameLookup Names;  // the names file's records of each entry of Table
+};
+
+// The catalogue's entries of the worksheets found (entries of a listing
+// whose names match the pattern, hidden ones left out), as ScanWorksheets
+// makes them: the regular files alone, in their order, with their catalogue
+// names as the names file's bytes name_map keep them. Once cancel (when not
+// null) is requested, it throws Cancelled between its steps.
+[[nodiscard]] CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_view name_map,
+                                              unsigned threads = 1, const CancelToken* cancel = nullptr);
+
 // Today's date text from the date service, and the regular files of the
 // current directory (a symbolic link counts as its target) whose names match
 // pattern (see name_pattern.h); names beginning with a dot are hidden and left

@@ -16,12 +16,17 @@ void AppendEscaped(std::string& out, std::uint8_t byte) {
   out += HexDigit(byte);
 }
 
-}  // namespace
+enum class Backslashes { kAsThey, kDoubled };
 
-std::string PrintableName(std::string_view name) {
+std::string Escaped(std::string_view name, Backslashes backslashes) {
   std::string out;
   out.reserve(name.size());
   while (!name.empty()) {
+    if (name.front() == '\\' && backslashes == Backslashes::kDoubled) {
+      out += "\\\\";
+      name.remove_prefix(1);
+      continue;
+    }
     const auto lead = static_cast<std::uint8_t>(name.front());
     const Utf8Sequence sequence = DecodeUtf8(name);
     // C1 controls, U+0080 to U+009F, act on terminals like the C0 ones; their
@@ -37,5 +42,11 @@ std::string PrintableName(std::string_view name) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string PrintableName(std::string_view name) { return Escaped(name, Backslashes::kAsThey); }
+
+std::string ReversibleText(std::string_view text) { return Escaped(text, Backslashes::kDoubled); }
 
 }  // namespace kaldrex

@@ -11,4 +11,9 @@ namespace kaldrex {
 
 std::string PrintableName(std::string_view name);
 
+// The same with every backslash doubled, so that the bytes can be had back
+// from the text: \xNN stands for the byte NN and \\ for a backslash, and
+// every other character for itself. For fields that other programs read.
+std::string ReversibleText(std::string_view text);
+
 }  // namespace kaldrex
