@@ -18,9 +18,6 @@ namespace kaldrex {
 
 namespace {
 
-// Below this many worksheets per thread, starting the thread costs more than
-// it saves.
-constexpr std::size_t kLeastPerThread = 16;
 // Worksheets claimed at a time: few enough that the threads end close
 // together, enough that they rarely meet on the shared index.
 constexpr std::size_t kClaimedAtOnce = 4;
@@ -91,7 +88,8 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   std::vector<std::uint32_t> pending;  // positions of the new entries, in table order
   for (std::size_t at = 0; at < table.size(); ++at)
     if (table[at].IsNew) pending.push_back(static_cast<std::uint32_t>(at));
-  const auto threads = static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastPerThread));
+  const auto threads =
+      static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastWorksheetsPerThread));
   if (threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
 
   // Each thread writes only the descriptions of the entries it claimed and

@@ -12,6 +12,10 @@
 
 namespace kaldrex {
 
+// Below this many worksheets per thread, starting a thread to read them costs
+// more than it saves.
+inline constexpr std::size_t kLeastWorksheetsPerThread = 16;
+
 // Told how far the reading has got; called on the thread that called
 // ExtractDescriptions, between two of its reads.
 class ReadProgress {
