@@ -90,7 +90,7 @@ int RunFullScreen(const CommandLine& line, Services services_without_printer, Ru
     return exit.Status;
   } catch (const std::bad_alloc&) {
     // The run-time error path: the last screen stays, the report goes below it.
-    return ReportRuntimeError({kErrorHeapOverflow, kSiteRunAllocation, "Out of memory"}, &terminal);
+    return ReportRuntimeError({kErrorHeapOverflow, kSiteRunAllocation, "Out of memory", {}, {}}, &terminal);
   } catch (const std::exception& failure) {
     // Nothing else is expected here; still give the terminal back first.
     terminal.Restore();

@@ -161,7 +161,7 @@ TEST(RuntimeErrorReport, FormatsCodeAndPlace) {
 
 TEST(RuntimeErrorReport, RestoresTheDeviceAndWritesBelowTheScreen) {
   HeadlessScreen h;
-  const int status = ReportRuntimeError(RuntimeError{100, kSiteWorksheetRead, "Worksheet: X.WK1"}, &h.Backend);
+  const int status = ReportRuntimeError(RuntimeError{100, kSiteWorksheetRead, "Worksheet: X.WK1", {}, {}}, &h.Backend);
   EXPECT_EQ(status, 100);
   EXPECT_TRUE(h.Backend.Restored());
   EXPECT_EQ(h.Backend.LinesAfterScreen(),

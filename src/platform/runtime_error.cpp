@@ -8,8 +8,10 @@
 namespace kaldrex {
 
 void RaiseRuntimeError(int code, FailureSite site, std::string detail) {
-  throw RuntimeError{code, site, std::move(detail)};
+  throw RuntimeError{code, site, std::move(detail), {}, {}};
 }
+
+void RaiseRuntimeError(RuntimeError error) { throw std::move(error); }
 
 std::string FormatRuntimeErrorReport(int code, FailureSite site) {
   char text[64];

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kaldrex {
 
@@ -31,9 +32,15 @@ struct RuntimeError {
   int Code = 0;
   FailureSite Site;
   std::string Detail;  // written on the line after the report when not empty
+  // For those that go on past one (the recursive update): the name of the
+  // file that failed, as it is on disk, and the system's reason when there
+  // is one.
+  std::string Subject;
+  std::error_code Cause;
 };
 
 [[noreturn]] void RaiseRuntimeError(int code, FailureSite site, std::string detail = {});
+[[noreturn]] void RaiseRuntimeError(RuntimeError error);
 
 // "Runtime error 002 at 0002:0001."
 std::string FormatRuntimeErrorReport(int code, FailureSite site);

@@ -12,7 +12,7 @@ std::string WorksheetReader::ReadDescription(const std::string& name) {
   if (opened.Error || !opened.File) {
     // A service that fails without saying why still must not look like success.
     const int code = opened.Error ? DosErrorCode(opened.Error) : kDosGeneralFailure;
-    RaiseRuntimeError(code, kSiteWorksheetOpen, WorksheetFailureDetail(name));
+    RaiseRuntimeError({code, kSiteWorksheetOpen, WorksheetFailureDetail(name), name, opened.Error});
   }
   InputFile& file = *opened.File;
   if (Reader_) {
@@ -24,8 +24,8 @@ std::string WorksheetReader::ReadDescription(const std::string& name) {
     std::string text = ReadFirstLabelText(*Reader_);
     if (text.empty()) text.assign(1, ' ');
     return text;
-  } catch (const ByteReadFailure&) {
-    RaiseRuntimeError(kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name));
+  } catch (const ByteReadFailure& failure) {
+    RaiseRuntimeError({kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name), name, failure.Error});
   }
 }
 
