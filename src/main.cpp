@@ -16,14 +16,17 @@
 
 #include "app/batch_mode.h"
 #include "app/command_line.h"
+#include "app/export_mode.h"
 #include "app/program_run.h"
 #include "app/progress_pace.h"
+#include "app/recursive_update.h"
 #include "platform/descriptor_terminal.h"
 #include "platform/exit_status.h"
 #include "platform/file_printer.h"
 #include "platform/interrupt_watch.h"
 #include "platform/locale_utf8.h"
 #include "platform/posix_directory_service.h"
+#include "platform/posix_directory_tree.h"
 #include "platform/posix_file_service.h"
 #include "platform/runtime_error.h"
 #include "platform/spooler_printer.h"
@@ -151,7 +154,12 @@ int Run(int argc, char** argv) {
         {
           // Ctrl-C stops the update where it looks next, not in the middle of a step.
           const InterruptWatch interrupts(state->Cancel);
-          status = RunBatchUpdate(services, *state, line.Complete, output);
+          if (line.Recursive) {
+            PosixDirectoryTree tree(files);
+            status = RunRecursiveUpdate(tree, dates, *state, line.Complete, output);
+          } else {
+            status = RunBatchUpdate(services, *state, line.Complete, output);
+          }
         }
         if (state->Cancel.Requested()) {
           // Then ends the run as Ctrl-C always ended a batch run: the shell sees SIGINT.
@@ -169,7 +177,18 @@ int Run(int argc, char** argv) {
         // Printer bytes for a file or a pipe; a terminal is shown the characters.
         ReportForm form = ReportForm::kPrinterBytes;
         if (out_terminal.IsTerminal()) form = LocaleIsUtf8() ? ReportForm::kScreenUtf8 : ReportForm::kScreenAscii;
+        if (line.Recursive) {
+          PosixDirectoryTree tree(files);
+          return RunRecursiveReport(tree, state->NamedDir, form, STDOUT_FILENO, std::cerr);
+        }
         return RunBatchReport(files, directories, state->NamedDir, form, STDOUT_FILENO, std::cerr);
+      } catch (const std::bad_alloc&) {
+        return Complain("out of memory", kExitTrouble);
+      }
+    case ProgramMode::kExport:
+      try {
+        PosixDirectoryTree tree(files);
+        return RunExport(tree, state->NamedDir, line.Export, line.Recursive, threads, STDOUT_FILENO, std::cerr);
       } catch (const std::bad_alloc&) {
         return Complain("out of memory", kExitTrouble);
       }

@@ -46,6 +46,34 @@ TEST(CommandLine, UnderstandsEachForm) {
   }
 }
 
+TEST(CommandLine, TakesTheExportFormAndTheWholeTree) {
+  struct Case {
+    std::vector<std::string_view> Arguments;
+    ProgramMode Mode;
+    ExportForm Form;
+    bool Recursive;
+    std::optional<std::string> Directory;
+  };
+  const std::vector<Case> cases = {
+      {{"--export", "csv"}, ProgramMode::kExport, ExportForm::kCsv, false, std::nullopt},
+      {{"--export=jsonl", "dir"}, ProgramMode::kExport, ExportForm::kJsonl, false, "dir"},
+      {{"dir", "--exp", "jsonl", "-r"}, ProgramMode::kExport, ExportForm::kJsonl, true, "dir"},
+      {{"-r", "--update", "--complete"}, ProgramMode::kUpdate, ExportForm::kCsv, true, std::nullopt},
+      {{"--report", "--rec"}, ProgramMode::kReport, ExportForm::kCsv, true, std::nullopt},
+      {{"--update", "--", "-r"}, ProgramMode::kUpdate, ExportForm::kCsv, false, "-r"},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.Arguments);
+    ASSERT_TRUE(parsed.Parsed) << parsed.Error;
+    EXPECT_EQ(parsed.Parsed->Mode, c.Mode) << c.Arguments.front();
+    EXPECT_EQ(parsed.Parsed->Recursive, c.Recursive) << c.Arguments.front();
+    EXPECT_EQ(parsed.Parsed->Directory, c.Directory) << c.Arguments.front();
+    if (c.Mode == ProgramMode::kExport) {
+      EXPECT_EQ(parsed.Parsed->Export, c.Form) << c.Arguments.front();
+    }
+  }
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotUnderstandNamingTheProblem) {
   const std::pair<std::vector<std::string_view>, std::string> cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -60,6 +88,16 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandNamingTheProblem) {
       {{"--complete"}, "--complete goes with --update"},
       {{"--update", "--report"}, "--update and --report cannot be used together"},
       {{"--update", "--printer", "f"}, "--printer goes with the full-screen program only"},
+      {{"--export", "csv", "--printer", "f"}, "--printer goes with the full-screen program only"},
+      {{"--export"}, "--export needs a form: csv or jsonl"},
+      {{"--export="}, "--export needs a form: csv or jsonl"},
+      {{"--export=xml"}, "--export takes csv or jsonl, not 'xml'"},
+      {{"--export", "CSV"}, "--export takes csv or jsonl, not 'CSV'"},
+      {{"--export", "csv", "--update"}, "--export cannot be used with --update or --report"},
+      {{"--report", "--export=jsonl"}, "--export cannot be used with --update or --report"},
+      {{"--export", "csv", "--complete"}, "--complete goes with --update"},
+      {{"-r"}, "--recursive goes with --update, --report or --export"},
+      {{"--recursive", "dir"}, "--recursive goes with --update, --report or --export"},
       // The user's bytes in their printable form: no escape sequence reaches the terminal.
       {{"--fr\x1B[2Job"}, "unknown option '--fr\\x1B[2Job'"},
       {{"-\x07"}, "unknown option '-\\x07'"},

@@ -33,6 +33,13 @@ expect "sales.prn|sheets" kaldrex --printer s
 expect "sales.prn|sheets|with space" kaldrex --printer = ""
 expect "sales.prn" kaldrex --printer = sa
 expect "--printer=sales.prn" kaldrex --printer=sa
+expect "--export" kaldrex --exp
+expect "--recursive|--report" kaldrex --re
+expect "csv|jsonl" kaldrex --export ""
+expect "jsonl" kaldrex --export j
+expect "csv" kaldrex --export = c
+expect "--export=csv|--export=jsonl" kaldrex --export=
+expect "sheets" kaldrex --export csv -r s
 expect "" kaldrex -- -
 expect "sheets" kaldrex -- sh
 [[ $(complete -p kaldrex) == "complete -F _kaldrex kaldrex" ]] || { echo "FAIL: not registered"; failures=$((failures + 1)); }

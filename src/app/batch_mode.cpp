@@ -1,11 +1,14 @@
 #include "app/batch_mode.h"
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include "app/catalogue_directory.h"
 #include "app/directory_update.h"
+#include "app/tree_walk.h"
 #include "app/update_steps.h"
 #include "browser/catalogue_report.h"
 #include "catalogue/catalogue_files.h"
@@ -16,6 +19,7 @@
 #include "platform/exit_status.h"
 #include "platform/write_all.h"
 #include "text/grouped_digits.h"
+#include "text/printable_name.h"
 #include "text/screen_safe_text.h"
 
 namespace kaldrex {
@@ -104,6 +108,24 @@ int UpdateOnce(Services& services, RunState& state, bool complete, const BatchOu
   return 0;
 }
 
+// Writes the report of the list read to out_fd; the output's error, if any.
+std::error_code WriteReport(const ListingRead& read, ReportForm form, int out_fd) {
+  std::error_code output_error;
+  bool first_sheet = true;
+  WriteCatalogueReport(read.Listing, [&](std::string_view sheet) {
+    if (output_error) return;
+    if (form == ReportForm::kPrinterBytes) {
+      output_error = WriteAll(out_fd, sheet);
+      return;
+    }
+    std::string text = first_sheet ? std::string() : std::string(kReportRuleLength, kSheetRule) + "\r\n";
+    text += WithoutBlankLinesAtTheEnd(sheet);
+    first_sheet = false;
+    output_error = WriteAll(out_fd, ScreenSafeText(text, form == ReportForm::kScreenUtf8));
+  });
+  return output_error;
+}
+
 }  // namespace
 
 std::string SummaryLine(const UpdateSummary& summary, bool grouped) {
@@ -138,20 +160,46 @@ int RunBatchReport(FileService& files, DirectoryService& directories, std::strin
         << ": " << read.Error.message() << "\n";
     return kExitTrouble;
   }
-  std::error_code output_error;
-  bool first_sheet = true;
-  WriteCatalogueReport(read.Listing, [&](std::string_view sheet) {
-    if (output_error) return;
-    if (form == ReportForm::kPrinterBytes) {
-      output_error = WriteAll(out_fd, sheet);
-      return;
-    }
-    std::string text = first_sheet ? std::string() : std::string(kReportRuleLength, kSheetRule) + "\r\n";
-    text += WithoutBlankLinesAtTheEnd(sheet);
-    first_sheet = false;
-    output_error = WriteAll(out_fd, ScreenSafeText(text, form == ReportForm::kScreenUtf8));
-  });
+  const std::error_code output_error = WriteReport(read, form, out_fd);
   return output_error ? ReportOutputFailure(output_error, err) : 0;
+}
+
+int RunRecursiveReport(DirectoryTree& tree, const std::string& named_dir, ReportForm form, int out_fd,
+                       std::ostream& err) {
+  OpenedTree opened = tree.OpenCurrentDirectory();
+  if (opened.Error) {
+    err << "kaldrex: cannot read directory " << PrintableName(named_dir) << ": " << opened.Error.message() << "\n";
+    return kExitUsage;
+  }
+  bool trouble = false;
+  bool any_list = false;
+  TreeWalk walk(std::move(opened.Root));
+  while (std::optional<WalkStep> step = walk.Next()) {
+    const std::string path = PrintableName(WalkPath(named_dir, step->RelativePath));
+    if (step->Listing.Error) {
+      err << "kaldrex: cannot read directory " << path << ": " << step->Listing.Error.message() << "\n";
+      if (step->RelativePath.empty()) return kExitUsage;
+      trouble = true;
+      continue;
+    }
+    const bool has_list = std::any_of(step->Listing.Entries.begin(), step->Listing.Entries.end(),
+                                      [](const WalkEntry& entry) { return entry.Name == kListFileName; });
+    if (!has_list) continue;
+    any_list = true;
+    const ListingRead read = ReadListing(step->Directory->Files());
+    if (read.Error) {
+      err << "kaldrex: cannot read " << kListFileName << " in " << path << ": " << read.Error.message() << "\n";
+      trouble = true;
+      continue;
+    }
+    if (const std::error_code output_error = WriteReport(read, form, out_fd))
+      return ReportOutputFailure(output_error, err);
+  }
+  if (!any_list) {
+    err << "kaldrex: no list file " << kListFileName << " in " << PrintableName(named_dir) << " or below\n";
+    return kExitTrouble;
+  }
+  return trouble ? kExitTrouble : 0;
 }
 
 }  // namespace kaldrex

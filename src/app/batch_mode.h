@@ -10,6 +10,7 @@
 #include "app/progress_line.h"
 #include "app/run_state.h"
 #include "app/update_steps.h"
+#include "platform/directory_tree.h"
 #include "platform/services.h"
 
 namespace kaldrex {
@@ -59,6 +60,16 @@ enum class ReportForm {
 // been removed.
 int RunBatchReport(FileService& files, DirectoryService& directories, std::string_view named_dir, ReportForm form,
                    int out_fd, std::ostream& err);
+
+// The printed report of every directory of the tree whose root is tree's
+// current directory that has a list file, in the walk's order (see
+// tree_walk.h), each as RunBatchReport writes it. Exit status 0; 1 when no
+// directory has a list file, or a list file or a subdirectory cannot be read
+// (said on err; the others are still written), or the report cannot be
+// written; 2 when the root cannot be read. named_dir names the root in
+// messages.
+int RunRecursiveReport(DirectoryTree& tree, const std::string& named_dir, ReportForm form, int out_fd,
+                       std::ostream& err);
 
 // Says on err that standard output could not be written; returns exit status 1.
 int ReportOutputFailure(const std::error_code& error, std::ostream& err);

@@ -11,7 +11,9 @@ namespace {
 
 ParsedCommandLine Fail(std::string error) { return {std::nullopt, std::move(error)}; }
 
-enum LongOnly : int { kPrinterOption = 256, kUpdateOption, kCompleteOption, kReportOption };
+constexpr const char* kExportNeedsForm = "--export needs a form: csv or jsonl";
+
+enum LongOnly : int { kPrinterOption = 256, kUpdateOption, kCompleteOption, kReportOption, kExportOption };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -20,6 +22,8 @@ constexpr option kOptions[] = {
     {"update", no_argument, nullptr, kUpdateOption},
     {"complete", no_argument, nullptr, kCompleteOption},
     {"report", no_argument, nullptr, kReportOption},
+    {"export", required_argument, nullptr, kExportOption},
+    {"recursive", no_argument, nullptr, 'r'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -36,11 +40,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
   const int argc = static_cast<int>(words.size());
 
   CommandLine line;
-  bool update = false, report = false, help = false, version = false;
+  bool update = false, report = false, exported = false, help = false, version = false;
   opterr = 0;  // the messages are made here
   optind = 0;  // 0: a fresh scan, also after an earlier one
   for (;;) {
-    const int option = getopt_long(argc, argv.data(), ":hV", kOptions, nullptr);
+    const int option = getopt_long(argc, argv.data(), ":hVr", kOptions, nullptr);
     if (option == -1) break;
     switch (option) {
       case 'h':
@@ -62,8 +66,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
       case kReportOption:
         report = true;
         break;
-      case ':':  // only --printer takes an argument
-        return Fail("--printer needs a file name");
+      case kExportOption: {
+        const std::string_view form = optarg;
+        if (form == "csv") {
+          line.Export = ExportForm::kCsv;
+        } else if (form == "jsonl") {
+          line.Export = ExportForm::kJsonl;
+        } else {
+          return Fail(form.empty() ? kExportNeedsForm
+                                   : "--export takes csv or jsonl, not '" + PrintableName(form) + "'");
+        }
+        exported = true;
+        break;
+      }
+      case 'r':
+        line.Recursive = true;
+        break;
+      case ':':  // --printer and --export take an argument
+        return Fail(optopt == kExportOption ? kExportNeedsForm : "--printer needs a file name");
       default: {
         // The words quoted here are the user's, any bytes at all: shown in
         // their printable form, like every name the program writes.
@@ -89,16 +109,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
     return {line, {}};
   }
   if (update && report) return Fail("--update and --report cannot be used together");
+  if (exported && (update || report)) return Fail("--export cannot be used with --update or --report");
   if (line.Complete && !update) return Fail("--complete goes with --update");
-  if (line.PrinterFile && (update || report)) return Fail("--printer goes with the full-screen program only");
-  line.Mode = update ? ProgramMode::kUpdate : report ? ProgramMode::kReport : ProgramMode::kScreen;
+  if (line.PrinterFile && (update || report || exported))
+    return Fail("--printer goes with the full-screen program only");
+  if (line.Recursive && !update && !report && !exported)
+    return Fail("--recursive goes with --update, --report or --export");
+  line.Mode = update     ? ProgramMode::kUpdate
+              : report   ? ProgramMode::kReport
+              : exported ? ProgramMode::kExport
+                         : ProgramMode::kScreen;
   return {line, {}};
 }
 
 std::string UsageText() {
   return "Usage: kaldrex [--printer FILE] [DIRECTORY]\n"
-         "       kaldrex --update [--complete] [DIRECTORY]\n"
-         "       kaldrex --report [DIRECTORY]\n"
+         "       kaldrex --update [--complete] [--recursive] [DIRECTORY]\n"
+         "       kaldrex --report [--recursive] [DIRECTORY]\n"
+         "       kaldrex --export csv|jsonl [--recursive] [DIRECTORY]\n"
          "       kaldrex --help | --version\n"
          "\n"
          "Keeps a catalogue of the worksheet files (*.WK1) of DIRECTORY (the current\n"
@@ -108,6 +136,10 @@ std::string UsageText() {
          "      --update        update the catalogue without a screen (incremental)\n"
          "      --complete      with --update: read every description afresh\n"
          "      --report        write the catalogue's printed report to standard output\n"
+         "      --export=FORM   write an inventory of every worksheet of the family\n"
+         "                      (csv or jsonl) to standard output; writes no file\n"
+         "  -r, --recursive     with --update, --report or --export: DIRECTORY and every\n"
+         "                      directory below it\n"
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n"
          "\n"

@@ -1,12 +1,14 @@
 #pragma once
 // The command line:
 //   kaldrex [--printer FILE] [DIRECTORY]          the full-screen program
-//   kaldrex --update [--complete] [DIRECTORY]     one update, no screen
-//   kaldrex --report [DIRECTORY]                  the printed report on stdout
-//   kaldrex --help | --version                    (also -h, -V)
+//   kaldrex --update [--complete] [--recursive] [DIRECTORY]   one update, no screen
+//   kaldrex --report [--recursive] [DIRECTORY]                the printed report on stdout
+//   kaldrex --export csv|jsonl [--recursive] [DIRECTORY]      the inventory on stdout
+//   kaldrex --help | --version                                (also -h, -V)
 // in the usual forms: options before or after the directory, --printer=FILE
-// beside --printer FILE, long options abbreviated, -- before a directory
-// that begins with a dash.
+// beside --printer FILE (and --export=csv beside --export csv), long options
+// abbreviated, -r for --recursive, -- before a directory that begins with a
+// dash.
 
 #include <optional>
 #include <string>
@@ -15,11 +17,16 @@
 
 namespace kaldrex {
 
-enum class ProgramMode { kScreen, kUpdate, kReport, kHelp, kVersion };
+enum class ProgramMode { kScreen, kUpdate, kReport, kExport, kHelp, kVersion };
+
+// The form of the export's records.
+enum class ExportForm { kCsv, kJsonl };
 
 struct CommandLine {
   ProgramMode Mode = ProgramMode::kScreen;
   bool Complete = false;
+  bool Recursive = false;                // the whole tree below the directory
+  ExportForm Export = ExportForm::kCsv;  // for kExport
   std::optional<std::string> Directory;
   std::optional<std::string> PrinterFile;
 };

@@ -56,8 +56,18 @@ void ProgressLine::Advance(std::size_t done, std::size_t total) {
   const double seconds = std::chrono::duration<double>(now - FirstRead_).count();
   const double rate = seconds > 0 && done > FirstDone_ ? static_cast<double>(done - FirstDone_) / seconds : 0;
   const std::size_t room = Room();
+  Draw(ProgressText(done, total, rate, room), room);
+}
+
+void ProgressLine::Show(std::string_view text) {
+  if (!Pace_.Due(Clock_())) return;
+  const std::size_t room = Room();
+  Draw(text.substr(0, room), room);
+}
+
+void ProgressLine::Draw(std::string_view text, std::size_t room) {
   // The text is this program's own, but nothing reaches a terminal unescaped.
-  std::string line = PrintableName(ProgressText(done, total, rate, room));
+  std::string line = PrintableName(text);
   const std::size_t length = line.size();
   // Blanks over what a longer line before left behind.
   const std::size_t shown = std::min(ShownLength_, room);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "app/progress_pace.h"
 #include "catalogue/description_extraction.h"
@@ -32,12 +33,18 @@ class ProgressLine : public ReadProgress {
 
   void Advance(std::size_t done, std::size_t total) override;
 
+  // Shows text in place of the line, at the same pace and cut to fit the
+  // same way: for runs that tell other progress than one directory's reads.
+  void Show(std::string_view text);
+
   // Removes the line when it is shown, leaving the cursor where it began.
   void Clear();
 
  private:
   // Characters the line may have now.
   std::size_t Room() const;
+  // Writes text (which fits room) in place of the line.
+  void Draw(std::string_view text, std::size_t room);
 
   std::ostream& Terminal_;
   const StreamTerminal& Screen_;
@@ -47,20 +54,6 @@ class ProgressLine : public ReadProgress {
   std::size_t FirstDone_ = 0;                        // done at that call
   bool Reading_ = false;
   std::size_t ShownLength_ = 0;  // characters of the line on the terminal; 0 when none
-};
-
-// Clears a progress line (when there is one) as the scope ends, however it ends.
-class ProgressCleared {
- public:
-  explicit ProgressCleared(ProgressLine* line) : Line_(line) {}
-  ProgressCleared(const ProgressCleared&) = delete;
-  ProgressCleared& operator=(const ProgressCleared&) = delete;
-  ~ProgressCleared() {
-    if (Line_ != nullptr) Line_->Clear();
-  }
-
- private:
-  ProgressLine* Line_;
 };
 
 }  // namespace kaldrex

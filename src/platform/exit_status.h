@@ -7,6 +7,8 @@
 //    70  kExitInternal: an exception the program did not expect
 //   129  kExitStatusHangup: the terminal went away (128 + SIGHUP)
 //   130  kExitStatusBreak: Ctrl-C, as a shell reports SIGINT
+//   141  kExitStatusBrokenPipe: the reader of standard output went away, as a
+//        shell reports SIGPIPE (the export ends quietly)
 //
 // A run ended by a runtime error exits with the error's code instead (see
 // platform/runtime_error.h): 100 for a read past a worksheet's end, 203 when
@@ -23,5 +25,6 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInternal = 70;
 inline constexpr int kExitStatusHangup = 128 + SIGHUP;
 inline constexpr int kExitStatusBreak = 130;
+inline constexpr int kExitStatusBrokenPipe = 128 + SIGPIPE;
 
 }  // namespace kaldrex

@@ -1,5 +1,6 @@
-# bash completion for kaldrex: its options, a file after --printer, and
-# directories (only) for the directory to catalogue.
+# bash completion for kaldrex: its options, a file after --printer, the
+# forms after --export, and directories (only) for the directory to
+# catalogue.
 
 _kaldrex() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
@@ -24,9 +25,21 @@ _kaldrex() {
       mapfile -t COMPREPLY < <(compgen -f -P --printer= -- "${cur#--printer=}")
       return
     fi
+    # --export FORM and --export=FORM, split at the '=' or not.
+    if [[ $prev == --export || ( $prev == = && ${COMP_WORDS[COMP_CWORD-2]} == --export ) ]]; then
+      compopt +o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -W "csv jsonl" -- "$cur")
+      return
+    fi
+    if [[ $cur == --export=* ]]; then
+      compopt +o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -W "csv jsonl" -P --export= -- "${cur#--export=}")
+      return
+    fi
     if [[ $cur == -* ]]; then
       compopt +o filenames 2>/dev/null
-      mapfile -t COMPREPLY < <(compgen -W "--printer --update --complete --report --help --version -h -V --" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "--printer --update --complete --report --export --recursive --help
+        --version -h -r -V --" -- "$cur")
       return
     fi
   fi
