@@ -1,12 +1,16 @@
-// kaldrex_bench [--runs R] [--sizes N[,N...]] [--threads T] [--work-dir DIRECTORY]
+// kaldrex_bench [--runs R] [--sizes N[,N...]] [--trees DxF[,DxF...]] [--threads T] [--work-dir DIRECTORY]
 //
 // Generates catalogues of N worksheets (10,000 and 100,000 unless told
 // otherwise) under a temporary directory and measures, as child processes side
 // by side: complete updates (warm, and cold with the corpus's pages evicted
 // before every run) and incremental updates with everything stored, each with
 // T threads (the program's default unless told otherwise) and with one, beside
-// their floors on one thread and on T threads; then the browse screen's first
-// page and a find in it. Prints one table with the aims, and removes what it generated.
+// their floors on one thread and on T threads, and the export of the same
+// directory beside its complete update; then the browse screen's first page
+// and a find in it, and how soon a stop ends an update; then trees of D
+// directories of F files of mixed formats (1000x100 and 10000x5 unless told
+// otherwise), exported and updated recursively beside their floors. Prints
+// the tables with the aims, and removes what it generated.
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -31,6 +35,8 @@
 #include "child_measurement.h"
 #include "platform/thread_count.h"
 #include "stop_latency.h"
+#include "tree_corpus.h"
+#include "tree_report.h"
 #include "worksheet_corpus.h"
 
 namespace {
@@ -43,11 +49,19 @@ struct Programs {
   std::string Floor = KALDREX_FLOOR_BINARY;
   std::string Measure = KALDREX_MEASURE_BINARY;
   std::string Browse = KALDREX_BROWSE_BENCH_BINARY;
+  std::string TreeFloor = KALDREX_TREE_FLOOR_BINARY;
+};
+
+// A tree of Directories directories of FilesEach files each.
+struct TreeShape {
+  std::size_t Directories = 0;
+  std::size_t FilesEach = 0;
 };
 
 struct Options {
   int Runs = 5;
   std::vector<std::size_t> Sizes{10'000, 100'000};
+  std::vector<TreeShape> Trees{{1'000, 100}, {10'000, 5}};
   unsigned Threads = kaldrex::ThreadCountFromEnvironment();
   fs::path WorkDir;  // empty: a fresh one under /tmp
 };
@@ -76,6 +90,16 @@ Options ParseOptions(int argc, char** argv) {
         start = comma + 1;
       }
       std::sort(options.Sizes.begin(), options.Sizes.end());
+    } else if (option == "--trees") {
+      options.Trees.clear();
+      for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        const std::string_view shape = value.substr(start, comma - start);
+        const std::size_t times = shape.find('x');
+        if (times == std::string_view::npos) throw std::invalid_argument("not DxF: " + std::string(shape));
+        options.Trees.push_back({ParseCount(shape.substr(0, times)), ParseCount(shape.substr(times + 1))});
+        start = comma + 1;
+      }
     } else if (option == "--threads") {
       options.Threads = static_cast<unsigned>(ParseCount(value));
     } else if (option == "--work-dir") {
@@ -261,6 +285,91 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
       MeasureUpdate(measurer, options, UpdateKind::kIncremental, false, incremental, list_floor, directory, count));
 }
 
+// The export of a directory of worksheets beside its complete update and the
+// parallel read floor, on the same threads.
+DirectoryExportFigures MeasureDirectoryExport(const Programs& programs, const ChildMeasurer& measurer,
+                                              const Options& options, const fs::path& directory, std::size_t count) {
+  std::cerr << "  export of the directory\n";
+  const std::string dir = directory.string();
+  const std::string threads = std::to_string(options.Threads);
+  const std::vector<std::string> exported{programs.Kaldrex, "--export", "csv", dir};
+  const ChildRun first = RunChecked(measurer, exported);
+  if (static_cast<std::size_t>(std::count(first.Output.begin(), first.Output.end(), '\n')) != count + 1)
+    throw std::runtime_error("the export did not list every worksheet");
+  const std::vector<Timing> timings = SideBySide(measurer, options.Runs,
+                                                 {{exported, threads},
+                                                  {{programs.Kaldrex, "--update", "--complete", dir}, threads},
+                                                  {{programs.Floor, "read", dir, threads}, "1"}},
+                                                 false, directory);
+  return {count, options.Threads, timings[0], timings[1], timings[2]};
+}
+
+// A generated tree exported and updated recursively beside its floors; the
+// peak memory of each beside the same mode in one directory of the tree.
+TreeFigures MeasureTree(const Programs& programs, const ChildMeasurer& measurer, const Options& options,
+                        const fs::path& root, TreeShape shape) {
+  std::cerr << "generating a tree of " << shape.Directories << " directories of " << shape.FilesEach << " files\n";
+  fs::create_directory(root);
+  const TreeSummary corpus = WriteTreeCorpus(root, shape.Directories, shape.FilesEach);
+  const std::string dir = root.string();
+  const std::string threads = std::to_string(options.Threads);
+  const std::vector<std::string> exported{programs.Kaldrex, "--export", "csv", "--recursive", dir};
+  const std::vector<std::string> updated{programs.Kaldrex, "--update", "--complete", "--recursive", dir};
+  const std::vector<std::string> all_floor{programs.TreeFloor, "all", dir};
+  const std::vector<std::string> wk1_floor{programs.TreeFloor, "wk1", dir};
+  const auto with_threads = [&](std::vector<std::string> command) {
+    command.push_back(threads);
+    return command;
+  };
+
+  std::cerr << "measuring the tree\n";
+  const ChildRun listed = RunChecked(measurer, exported);
+  if (static_cast<std::size_t>(std::count(listed.Output.begin(), listed.Output.end(), '\n')) != corpus.Files + 1)
+    throw std::runtime_error("the export did not list every file");
+  Expect(RunChecked(measurer, updated),
+         std::to_string(corpus.Directories) + " directories updated, 0 failed; " + std::to_string(corpus.Worksheets) +
+             " worksheets: " + std::to_string(corpus.Worksheets) + " read, 0 kept, 0 dropped\n",
+         "recursive update");
+  Expect(RunChecked(measurer, with_threads(all_floor)),
+         std::to_string(corpus.Directories + corpus.Directories / 100 + (corpus.Directories % 100 != 0) + 1) +
+             " directories, " + std::to_string(corpus.Files) + " files, " + std::to_string(corpus.FileBytes) +
+             " bytes read\n",
+         "tree floor");
+  const std::vector<Timing> timings = SideBySide(measurer, options.Runs,
+                                                 {{exported, threads},
+                                                  {exported, "1"},
+                                                  {with_threads(all_floor), "1"},
+                                                  {all_floor, "1"},
+                                                  {updated, threads},
+                                                  {updated, "1"},
+                                                  {with_threads(wk1_floor), "1"},
+                                                  {wk1_floor, "1"}},
+                                                 false, root);
+  TreeFigures figures;
+  figures.Directories = corpus.Directories;
+  figures.FilesEach = shape.FilesEach;
+  figures.Files = corpus.Files;
+  figures.Worksheets = corpus.Worksheets;
+  figures.Threads = options.Threads;
+  figures.Export = timings[0];
+  figures.ExportOneThread = timings[1];
+  figures.ExportFloor = timings[2];
+  figures.ExportFloorOneThread = timings[3];
+  figures.Update = timings[4];
+  figures.UpdateOneThread = timings[5];
+  figures.UpdateFloor = timings[6];
+  figures.UpdateFloorOneThread = timings[7];
+  // Every directory holds as many files as the next: the first one stands for the largest.
+  const std::string one = (root / "g000" / "d00").string();
+  const std::vector<Timing> single = SideBySide(measurer, options.Runs,
+                                                {{{programs.Kaldrex, "--update", "--complete", one}, threads},
+                                                 {{programs.Kaldrex, "--export", "csv", one}, threads}},
+                                                false, root);
+  figures.SingleDirectoryUpdateRssKib = single[0].PeakRssKib;
+  figures.SingleDirectoryExportRssKib = single[1].PeakRssKib;
+  return figures;
+}
+
 FirstPageFigures MeasureFirstPage(const Programs& programs, const ChildMeasurer& measurer, const fs::path& directory,
                                   int runs) {
   std::cerr << "measuring the browse screen\n";
@@ -307,16 +416,27 @@ int Bench(const Options& options) {
   report.BaselineRssKib = RunChecked(measurer, {programs.Kaldrex, "--version"}).MaxRssKib;
 
   fs::path largest;
+  std::vector<DirectoryExportFigures> exports;
   for (const std::size_t count : options.Sizes) {
     if (!largest.empty()) fs::remove_all(largest);
     largest = scratch.path() / ("worksheets-" + std::to_string(count));
     MeasureCatalogue(programs, measurer, options, largest, count, report);
+    exports.push_back(MeasureDirectoryExport(programs, measurer, options, largest, count));
   }
   constexpr int kBrowseRunsPerUpdateRun = 4;
-  report.FirstPage = MeasureFirstPage(programs, measurer, largest, options.Runs * kBrowseRunsPerUpdateRun);
-  report.Stops = MeasureStopMoments(programs, options, largest, report);
+  if (!largest.empty()) {
+    report.FirstPage = MeasureFirstPage(programs, measurer, largest, options.Runs * kBrowseRunsPerUpdateRun);
+    report.Stops = MeasureStopMoments(programs, options, largest, report);
+    fs::remove_all(largest);
+  }
+  std::vector<TreeFigures> trees;
+  for (const TreeShape shape : options.Trees) {
+    const fs::path root = scratch.path() / "tree";
+    trees.push_back(MeasureTree(programs, measurer, options, root, shape));
+    fs::remove_all(root);
+  }
   report.Load = load_before + " at the start, " + LoadAverage() + " at the end";
-  std::cout << FormatReport(report);
+  std::cout << FormatReport(report) << FormatTreeReport(trees, exports);
   return 0;
 }
 
@@ -327,7 +447,8 @@ int main(int argc, char** argv) {
     return Bench(ParseOptions(argc, argv));
   } catch (const std::invalid_argument& wrong) {
     std::cerr << "kaldrex_bench: " << wrong.what()
-              << "\nusage: kaldrex_bench [--runs R] [--sizes N[,N...]] [--threads T] [--work-dir DIRECTORY]\n";
+              << "\nusage: kaldrex_bench [--runs R] [--sizes N[,N...]] [--trees DxF[,DxF...]] [--threads T] "
+                 "[--work-dir DIRECTORY]\n";
     return 2;
   } catch (const std::exception& failure) {
     std::cerr << "kaldrex_bench: " << failure.what() << "\n";

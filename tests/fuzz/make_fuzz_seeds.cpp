@@ -233,6 +233,17 @@ void WritePrintableSeeds(const fs::path& dir) {
   Write(dir / "utf8_name", "Ordner f\xc3\xbcr \xe2\x82\xac");
 }
 
+// Size, five field lengths, then the fields (see export_records_fuzz.cpp).
+void WriteExportSeeds(const fs::path& dir) {
+  Write(dir / "plain",
+        "\x57\x00\x00\x00\x00\x00\x00\x00\x0c\x03\x19\x0b\x04"
+        "BUDGET91.WK1WK12024-03-05T14:22:01+01:00Budget 1991list"s);
+  Write(dir / "quotes_and_escapes",
+        "\xff\xff\xff\xff\xff\xff\xff\xff\x0a\x03\x06\x08\x00"
+        "a,\"b\"\r\n\\cOLE\x1b[2J\x7f\xc2\x85\xff\xc3\\x41\\\\"
+        "compound file"s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,6 +264,7 @@ int main(int argc, char** argv) {
     WriteEscapeSeeds(out / "escape_decoder");
     WriteCommandLineSeeds(out / "command_line");
     WritePrintableSeeds(out / "printable_text");
+    WriteExportSeeds(out / "export_records");
   } catch (const std::exception& error) {
     std::cerr << "make_fuzz_seeds: " << error.what() << "\n";
     return 1;
