@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "app/batch_mode.h"
+#include "app/recursive_update.h"
 #include "platform/posix_directory_service.h"
+#include "platform/posix_directory_tree.h"
 #include "platform/posix_file_service.h"
 #include "platform/printer.h"
 #include "platform/runtime_error.h"
@@ -196,6 +199,57 @@ TEST_F(BatchProgress, ClearedBeforeAWorksheetFailureIsReported) {
   EXPECT_THROW(Update(1), RuntimeError);
   EXPECT_FALSE(ShownOn(err.str(), 20).Done.empty());
   EXPECT_TRUE(ShownOn(err.str(), 20).ClearedLast) << err.str();
+}
+
+// The line of a tree counts directories done and worksheets read, within a
+// directory updated alone as well, and gives way to each message.
+TEST(TreeProgress, CountsDirectoriesAndWorksheetsAndGivesWayToMessages) {
+  EXPECT_EQ(TreeProgressText(1, 1), "Updating: 1 directory, 1 worksheet");
+  EXPECT_EQ(TreeProgressText(1'200, 34'567), "Updating: 1,200 directories, 34,567 worksheets");
+  testing::TempDir dir;
+  for (int d = 0; d < 6; ++d) {
+    const std::filesystem::path sub = dir / ("d" + std::to_string(d));
+    std::filesystem::create_directories(sub);
+    for (int i = 0; i < 3; ++i)
+      testing::WriteWorksheetFile(sub / ("S" + std::to_string(i) + ".WK1"), testing::TypicalWorksheet("s"));
+  }
+  std::filesystem::create_directories(dir / "d3" / "big");
+  for (int i = 0; i < 40; ++i)
+    testing::WriteWorksheetFile(dir / "d3" / "big" / ("B" + std::to_string(i) + ".WK1"),
+                                testing::TypicalWorksheet("b"));
+  dir.WriteFile("d4/S1.WK1", "");
+  const testing::ScopedCurrentDirectory inside(dir.path());
+  PosixFileService files;
+  PosixDirectoryTree tree(files);
+  testing::FixedDateService dates;
+  RunState state;
+  state.Threads = 2;  // the 40 are enough for both threads: that directory is updated alone
+  state.NamedDir = "tree";
+  std::ostringstream out, err;
+  Time now{};
+  const testing::FixedStreamTerminal wide(100);
+  ProgressLine line(err, wide, [&now] { return now += 600ms; });
+  EXPECT_EQ(RunRecursiveUpdate(tree, dates, state, true, BatchOutput{out, err, false, &line}), 1);
+  EXPECT_EQ(out.str(), "6 directories updated, 1 failed; 55 worksheets: 55 read, 0 kept, 0 dropped\n");
+
+  const std::string shown = err.str();
+  const std::regex drawn("\rUpdating: ([0-9,]+) director(y|ies), ([0-9,]+) worksheets?");
+  std::size_t directories = 0, worksheets = 0, lines = 0;
+  bool within_big = false;
+  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), drawn); it != std::sregex_iterator(); ++it, ++lines) {
+    const std::size_t d = std::stoul((*it)[1]), w = std::stoul((*it)[3]);
+    EXPECT_GE(d, directories);
+    EXPECT_GE(w, worksheets);
+    if (d == directories && w > worksheets && w < 55) within_big = true;
+    directories = d;
+    worksheets = w;
+  }
+  EXPECT_GT(lines, 3u) << shown;
+  EXPECT_EQ(directories, 7u);
+  EXPECT_EQ(worksheets, 55u);
+  EXPECT_TRUE(within_big) << "worksheets counted while a directory is read alone";
+  EXPECT_TRUE(std::regex_search(shown, std::regex(" +\rkaldrex: tree/d4: S1.WK1: ends too soon"))) << shown;
+  EXPECT_TRUE(std::regex_search(shown, std::regex("\r +\r$"))) << shown;
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ int RunExport(DirectoryTree& tree, const std::string& named_dir, ExportForm form
       }
       const std::size_t files = FamilyFilesListed(step->Listing);
       if (files == 0) continue;
-      const DirectoryThreads shared = ThreadsForDirectory(files, threads);
+      // One directory alone gets every thread, as its complete update would.
+      const DirectoryThreads shared = recursive ? ThreadsForDirectory(files, threads) : DirectoryThreads{true, threads};
       std::shared_ptr<TreeDirectory> directory = std::move(step->Directory);
       auto work = [records, directory, shared, form, path, relative = std::move(step->RelativePath)] {
         const std::unique_ptr<DirectoryService> listing = directory->Directories(shared.Threads);
