@@ -50,9 +50,10 @@ bool OrderedJobs::DeliverDone(std::unique_lock<std::mutex>& lock) {
 
 void OrderedJobs::DeliverFront(std::unique_lock<std::mutex>& lock) {
   while (!DeliverDone(lock)) {
-    // The earliest job nobody has started is run here: the front one first.
+    // With nobody else to run jobs, the earliest job nobody has started is
+    // run here; otherwise this thread goes on making jobs the sooner.
     const auto waiting = std::find_if(Slots_.begin(), Slots_.end(), [](const auto& slot) { return !slot->Started; });
-    if (waiting == Slots_.end()) {
+    if (waiting == Slots_.end() || Servers_ > 0) {
       Changed_.wait(lock);
       continue;
     }
@@ -100,19 +101,26 @@ void OrderedJobs::Stop() {
 
 void RunOrderedJobs(unsigned threads, std::size_t window, const std::function<void(OrderedJobs&)>& make) {
   OrderedJobs jobs(std::max<std::size_t>(window, 1));
-  RunWorkers(std::max(threads, 1u), [&](unsigned worker) {
-    if (worker != 0) {
-      jobs.Serve();
-      return;
-    }
-    // However making or delivering ends, the other threads are let go.
-    struct StopAtEnd {
-      OrderedJobs& Jobs;
-      ~StopAtEnd() { Jobs.Stop(); }
-    } stop{jobs};
-    make(jobs);
-    jobs.Drain();
-  });
+  // threads run the jobs; the calling thread, which makes them and takes
+  // their results, runs jobs only when no other thread could be had.
+  const unsigned servers = threads > 1 ? threads : 0;
+  const auto started = [&](unsigned running) { jobs.Servers_ = running - 1; };
+  RunWorkers(
+      servers + 1,
+      [&](unsigned worker) {
+        if (worker != 0) {
+          jobs.Serve();
+          return;
+        }
+        // However making or delivering ends, the other threads are let go.
+        struct StopAtEnd {
+          OrderedJobs& Jobs;
+          ~StopAtEnd() { Jobs.Stop(); }
+        } stop{jobs};
+        make(jobs);
+        jobs.Drain();
+      },
+      started);
 }
 
 }  // namespace kaldrex

@@ -1,7 +1,7 @@
 #pragma once
 // Jobs run side by side, their results taken in the order the jobs were
 // made. The calling thread makes the jobs (walking a tree, say) and takes
-// the results; the other threads run the jobs. No more than a window of
+// the results; other threads run the jobs. No more than a window of
 // jobs is out at a time, so memory stays that of a window's results
 // whatever the number of jobs. A job too large to share the machine runs
 // alone, on the calling thread, once every job before it is done, with the
@@ -64,15 +64,17 @@ class OrderedJobs {
   void Stop();
 
   const std::size_t Window_;
+  unsigned Servers_ = 0;  // the other threads running jobs; set before the first job is made
   std::mutex Mutex_;
   std::condition_variable Changed_;
   std::deque<std::unique_ptr<Slot>> Slots_;  // out, in order; the front is delivered next
   bool Stopping_ = false;
 };
 
-// Runs make(jobs) on the calling thread with threads - 1 other threads
-// running what it submits, at most window jobs out at a time; returns once
-// every job submitted has been delivered.
+// Runs make(jobs) on the calling thread with threads other threads running
+// what it submits (none for threads 1: the calling thread runs them), at
+// most window jobs out at a time; returns once every job submitted has been
+// delivered.
 void RunOrderedJobs(unsigned threads, std::size_t window, const std::function<void(OrderedJobs&)>& make);
 
 }  // namespace kaldrex

@@ -171,7 +171,8 @@ int UpdateTree(DirectoryTree& tree, DateService& dates, RunState& state, bool co
   };
 
   TreeWalk walk(std::move(opened.Root));
-  RunOrderedJobs(state.Threads, DirectoriesAtOnce(state.Threads), [&](OrderedJobs& jobs) {
+  const unsigned workers = UpdateWorkers(state.Threads);
+  RunOrderedJobs(workers, DirectoriesAtOnce(workers), [&](OrderedJobs& jobs) {
     for (;;) {
       ThrowIfCancelled(cancel);
       std::optional<WalkStep> step = walk.Next();

@@ -14,6 +14,7 @@ namespace {
 // and the worksheet being read.
 constexpr std::uint64_t kDescriptorsPerDirectory = 6;
 constexpr std::size_t kDirectoriesPerThread = 2;
+constexpr unsigned kUpdatesPerCpu = 2;
 
 }  // namespace
 
@@ -22,8 +23,13 @@ DirectoryThreads ThreadsForDirectory(std::size_t files, unsigned threads) {
   return {false, 1};
 }
 
-std::size_t DirectoriesAtOnce(unsigned threads) {
-  const std::size_t wanted = kDirectoriesPerThread * std::max(threads, 1u);
+unsigned UpdateWorkers(unsigned threads) {
+  if (threads <= 1) return 1;
+  return std::max(threads, CapThreadsByRoom(kUpdatesPerCpu * threads, ProcessResourceRoom()));
+}
+
+std::size_t DirectoriesAtOnce(unsigned workers) {
+  const std::size_t wanted = kDirectoriesPerThread * std::max(workers, 1u);
   const ResourceRoom room = ProcessResourceRoom();
   if (room.FreeDescriptors == ResourceRoom::kUnlimited) return wanted;
   const std::uint64_t usable = room.FreeDescriptors > kOwnFilesMargin ? room.FreeDescriptors - kOwnFilesMargin : 0;

@@ -16,10 +16,16 @@ struct DirectoryThreads {
 // For a directory of files worksheets (or files to read), when the run has threads.
 DirectoryThreads ThreadsForDirectory(std::size_t files, unsigned threads);
 
-// How many directories are out at once: enough that every thread has the
-// next one at hand, few enough that their results stay small; fewer when
-// the descriptors free for the process would not hold that many
+// How many threads update small directories side by side when the run has
+// threads: twice as many, since an update waits for its files to reach the
+// disk, and a CPU would idle meanwhile; fewer when the process's address
+// space would not hold them (see platform/thread_count.h).
+unsigned UpdateWorkers(unsigned threads);
+
+// How many directories are out at once for workers threads: enough that
+// every one has the next at hand, few enough that their results stay small;
+// fewer when the descriptors free for the process would not hold that many
 // directories' files at once.
-std::size_t DirectoriesAtOnce(unsigned threads);
+std::size_t DirectoriesAtOnce(unsigned workers);
 
 }  // namespace kaldrex

@@ -1,5 +1,6 @@
 #include "text/printable_name.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,11 @@ void AppendEscaped(std::string& out, std::uint8_t byte) {
 enum class Backslashes { kAsThey, kDoubled };
 
 std::string Escaped(std::string_view name, Backslashes backslashes) {
+  // Most names and labels are printable ASCII throughout: nothing to decode.
+  const auto plain = [&](char c) {
+    return c >= 0x20 && c < 0x7F && (c != '\\' || backslashes == Backslashes::kAsThey);
+  };
+  if (std::all_of(name.begin(), name.end(), plain)) return std::string(name);
   std::string out;
   out.reserve(name.size());
   while (!name.empty()) {
