@@ -233,6 +233,14 @@ TEST(RecursiveUpdate, FailuresAreToldOnOneLineAndTheWalkGoesOn) {
     EXPECT_EQ(run.Out, first_out);
     EXPECT_EQ(run.Err, first_err);
   }
+  // The export goes on past them the same way, and counts the bad worksheet a failure.
+  const testing::ProcessResult exported =
+      testing::RunProgramBinary({"--export", "csv", "-r", root.string()}, {.Unprivileged = true});
+  EXPECT_EQ(exported.Status, 1);
+  EXPECT_EQ(exported.Err, "kaldrex: cannot read directory " + root.string() + "/closed: Permission denied\n");
+  for (const char* path :
+       {"\r\nA.WK1,", "\r\nbad/budget.wk1,WK1,", "\r\nbad/good.wk1,", "\r\nsub/S.WK1,", "\r\nz/Z.WK1,"})
+    EXPECT_NE(exported.Out.find(path), std::string::npos) << path;
 }
 
 // What a child in a mount namespace of its own found wrong, or why it could

@@ -214,8 +214,6 @@ int UpdateTree(DirectoryTree& tree, DateService& dates, RunState& state, bool co
         };
         // Only a directory updated alone runs on the thread that owns the line.
         if (threads.Alone && progress != nullptr) {
-          say(outcome->Said);
-          outcome->Said.clear();
           reads.emplace(*progress, totals.Updated + totals.Failed, totals.Worksheets);
           hooks.Progress = &*reads;
         }
