@@ -21,7 +21,7 @@ void OrderedJobs::Serve() {
     if (Stopping_) return;
     const auto waiting = std::find_if(Slots_.begin(), Slots_.end(), [](const auto& slot) { return !slot->Started; });
     if (waiting == Slots_.end()) {
-      Changed_.wait(lock);
+      WorkWaiting_.wait(lock);
       continue;
     }
     Slot& slot = **waiting;  // stays where it is: slots are removed only once done
@@ -30,7 +30,8 @@ void OrderedJobs::Serve() {
     Run(slot);
     lock.lock();
     slot.Done = true;
-    Changed_.notify_all();
+    // Only the calling thread waits for jobs to be done.
+    Finished_.notify_one();
   }
 }
 
@@ -54,7 +55,7 @@ void OrderedJobs::DeliverFront(std::unique_lock<std::mutex>& lock) {
     // run here; otherwise this thread goes on making jobs the sooner.
     const auto waiting = std::find_if(Slots_.begin(), Slots_.end(), [](const auto& slot) { return !slot->Started; });
     if (waiting == Slots_.end() || Servers_ > 0) {
-      Changed_.wait(lock);
+      Finished_.wait(lock);
       continue;
     }
     Slot& slot = **waiting;
@@ -78,7 +79,7 @@ void OrderedJobs::Submit(OrderedJob job) {
   auto slot = std::make_unique<Slot>();
   slot->Job = std::move(job);
   Slots_.push_back(std::move(slot));
-  Changed_.notify_one();
+  WorkWaiting_.notify_one();
   (void)DeliverDone(lock);  // whatever is done by now: nothing else to do meanwhile
   while (Slots_.size() >= Window_) DeliverFront(lock);
 }
@@ -91,10 +92,10 @@ void OrderedJobs::Drain() {
 void OrderedJobs::Stop() {
   std::unique_lock lock(Mutex_);
   Stopping_ = true;
-  Changed_.notify_all();
+  WorkWaiting_.notify_all();
   // A job still running may use what the caller is about to let go of
   // (making stopped by an exception): it ends first.
-  Changed_.wait(lock, [&] {
+  Finished_.wait(lock, [&] {
     return std::none_of(Slots_.begin(), Slots_.end(), [](const auto& slot) { return slot->Started && !slot->Done; });
   });
 }

@@ -66,7 +66,8 @@ class OrderedJobs {
   const std::size_t Window_;
   unsigned Servers_ = 0;  // the other threads running jobs; set before the first job is made
   std::mutex Mutex_;
-  std::condition_variable Changed_;
+  std::condition_variable WorkWaiting_;      // a job was submitted, or the end came: for the other threads
+  std::condition_variable Finished_;         // a job is done: for the calling thread
   std::deque<std::unique_ptr<Slot>> Slots_;  // out, in order; the front is delivered next
   bool Stopping_ = false;
 };
