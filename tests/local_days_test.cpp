@@ -12,13 +12,18 @@ namespace {
 
 using testing::ScopedTimeZone;
 
-CivilDate ByLocaltime(std::time_t at) {
+LocalTime ByLocaltime(std::time_t at) {
   std::tm local{};
   if (::localtime_r(&at, &local) == nullptr) return {};
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          local.tm_gmtoff,
+          true};
 }
 
-// Times every few minutes around clock changes at 02:00, at midnight and by
+// Times every few minutes (the seconds differing too) around clock changes at 02:00, at midnight and by
 // half an hour, met three times over, first in order and then backwards: a
 // day is remembered at its second visit, so each order has a day remembered
 // from either side of its change. Every answer must be localtime_r's.
@@ -46,7 +51,13 @@ TEST(LocalDays, AgreeWithLocaltimeAroundClockChanges) {
       for (int visit = 0; visit < 3; ++visit) {
         for (std::size_t k = 0; k < times.size(); ++k) {
           const std::time_t at = backwards ? times[times.size() - 1 - k] : times[k];
-          ASSERT_EQ(days.DayOf(at), ByLocaltime(at)) << zone << (backwards ? ", backwards" : "") << ", at " << at;
+          // The day alone, or with the time: one answer either way.
+          if (k % 2 == 0) {
+            ASSERT_EQ(days.DayOf(at), ByLocaltime(at).Date)
+                << zone << (backwards ? ", backwards" : "") << ", at " << at;
+          } else {
+            ASSERT_EQ(days.TimeOf(at), ByLocaltime(at)) << zone << (backwards ? ", backwards" : "") << ", at " << at;
+          }
         }
       }
     }

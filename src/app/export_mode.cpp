@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "app/batch_mode.h"
 #include "app/ordered_jobs.h"
@@ -14,6 +15,7 @@
 #include "catalogue/name_map.h"
 #include "platform/exit_status.h"
 #include "platform/local_time_text.h"
+#include "platform/work_sharing.h"
 #include "platform/write_all.h"
 #include "text/export_records.h"
 #include "text/printable_name.h"
@@ -26,12 +28,13 @@ namespace {
 // Records are put out once this many bytes of them wait.
 constexpr std::size_t kOutputChunk = 64 * 1024;
 
-std::size_t FamilyFilesListed(const WalkListing& listing) {
-  std::size_t count = 0;
+// The files of the family among a listing's entries, in its order.
+std::vector<std::string> FamilyFiles(const WalkListing& listing) {
+  std::vector<std::string> names;
   for (const WalkEntry& entry : listing.Entries)
     if (entry.Kind == WalkEntryKind::kRegularFile && !entry.Name.starts_with('.') && HasFamilyExtension(entry.Name))
-      ++count;
-  return count;
+      names.push_back(entry.Name);
+  return names;
 }
 
 // What one directory's inventory gives the output.
@@ -42,22 +45,39 @@ struct DirectoryRecords {
   bool Unreadable = false;  // the directory could not be listed
 };
 
-void Format(const DirectoryInventory& inventory, const std::string& relative_path, ExportForm form,
-            DirectoryRecords& out) {
-  std::string path;
-  for (const InventoryItem& item : inventory.Items) {
-    path = relative_path.empty() ? item.Name : relative_path + "/" + item.Name;
-    const std::string modified = Iso8601LocalTime(item.ModifiedSeconds);
-    const std::string error = InventoryErrorText(item);
-    const ExportRecord record{
-        path, FormatCode(item.Format), item.Size, modified, item.Description, SourceCode(item.Source), error};
-    if (form == ExportForm::kCsv) {
-      AppendCsvRecord(out.Records, record);
-    } else {
-      AppendJsonlRecord(out.Records, record);
-    }
-    if (CountsAsFailure(item.Outcome)) ++out.Failed;
+// Records are formatted this many at a time, each run on a thread of its own.
+constexpr std::size_t kRecordsAtOnce = 1024;
+
+void AppendRecord(const InventoryItem& item, const std::string& relative_path, ExportForm form, std::string& out) {
+  const std::string path = relative_path.empty() ? item.Name : relative_path + "/" + item.Name;
+  const std::string modified = Iso8601LocalTime(item.Modified);
+  const std::string error = InventoryErrorText(item);
+  const ExportRecord record{
+      path, FormatCode(item.Format), item.Size, modified, item.Description, SourceCode(item.Source), error};
+  if (form == ExportForm::kCsv) {
+    AppendCsvRecord(out, record);
+  } else {
+    AppendJsonlRecord(out, record);
   }
+}
+
+void Format(const DirectoryInventory& inventory, const std::string& relative_path, ExportForm form, unsigned threads,
+            DirectoryRecords& out) {
+  const std::vector<InventoryItem>& items = inventory.Items;
+  std::vector<std::string> parts((items.size() + kRecordsAtOnce - 1) / kRecordsAtOnce);
+  ParallelFor(items.size(), kRecordsAtOnce, kRecordsAtOnce, threads, [&](std::size_t first, std::size_t last) {
+    std::string& part = parts[first / kRecordsAtOnce];
+    for (std::size_t at = first; at < last; ++at) AppendRecord(items[at], relative_path, form, part);
+  });
+  std::size_t bytes = 0;
+  for (const std::string& part : parts) bytes += part.size();
+  out.Records.reserve(bytes);
+  for (std::string& part : parts) {
+    out.Records += part;
+    std::string().swap(part);
+  }
+  for (const InventoryItem& item : items)
+    if (CountsAsFailure(item.Outcome)) ++out.Failed;
 }
 
 }  // namespace
@@ -101,26 +121,25 @@ int RunExport(DirectoryTree& tree, const std::string& named_dir, ExportForm form
         jobs.Submit({[] {}, [records, root, &deliver] { deliver(*records, root); }, false});
         continue;
       }
-      const std::size_t files = FamilyFilesListed(step->Listing);
-      if (files == 0) continue;
+      std::vector<std::string> files = FamilyFiles(step->Listing);
+      if (files.empty()) continue;
+      std::vector<WalkEntry>().swap(step->Listing.Entries);  // the names are all the job needs
       // One directory alone gets every thread, as its complete update would.
-      const DirectoryThreads shared = recursive ? ThreadsForDirectory(files, threads) : DirectoryThreads{true, threads};
-      std::shared_ptr<TreeDirectory> directory = std::move(step->Directory);
-      auto work = [records, directory, shared, form, path, relative = std::move(step->RelativePath)] {
-        const std::unique_ptr<DirectoryService> listing = directory->Directories(shared.Threads);
-        const DirectoryInventory inventory = TakeInventory(directory->Files(), *listing, shared.Threads);
-        if (inventory.ListingError) {
-          records->Unreadable = true;
-          records->Said = "kaldrex: cannot read directory " + path + ": " + inventory.ListingError.message() + "\n";
-          return;
-        }
+      const DirectoryThreads shared =
+          recursive ? ThreadsForDirectory(files.size(), threads) : DirectoryThreads{true, threads};
+      auto work = [records, directory = std::move(step->Directory), files = std::move(files), shared, form, path,
+                   relative = std::move(step->RelativePath)]() mutable {
+        const DirectoryInventory inventory = TakeInventory(directory->Files(), files, shared.Threads);
+        // Its handle and names go now: a job done waits for its turn without them.
+        directory.reset();
+        std::vector<std::string>().swap(files);
         for (const auto& [file, error] :
              {std::pair{kListFileName, inventory.ListError}, std::pair{kNameMapFileName, inventory.NamesError}}) {
           if (error)
             records->Said += "kaldrex: cannot read " + std::string(file) + " in " + path + ": " + error.message() +
                              "; its descriptions are read from the worksheets\n";
         }
-        Format(inventory, relative, form, *records);
+        Format(inventory, relative, form, shared.Threads, *records);
       };
       jobs.Submit({std::move(work), [records, root, &deliver] { deliver(*records, root); }, shared.Alone});
     }

@@ -16,17 +16,25 @@ namespace kaldrex {
 
 namespace {
 
-// Files claimed at a time, as worksheets are for an update.
+// Files claimed at a time, as worksheets are for an update; stored
+// descriptions converted at a time.
 constexpr std::size_t kClaimedAtOnce = 4;
+constexpr std::size_t kConvertedAtOnce = 2048;
 
 void ReadAll(FileService& files, std::vector<InventoryItem>& items, unsigned threads) {
   const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, items.size() / kLeastWorksheetsPerThread));
   WorkIndex index(items.size(), kClaimedAtOnce);
   RunWorkers(std::max(used, 1u), [&](unsigned) {
     ArchiveReader reader(files);
+    LocalDays days;
     for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
       for (std::size_t at = batch.Begin; at < batch.End; ++at) {
         InventoryItem& item = items[at];
+        const IdentifiedFile found = files.Identify(item.Name);
+        if (found.Identity.Exists) {
+          item.Size = found.Identity.Size;
+          item.Modified = days.TimeOf(static_cast<std::time_t>(found.Identity.ModifiedSeconds));
+        }
         ArchiveReading reading = reader.Read(item.Name);
         item.Format = reading.Format;
         item.Outcome = reading.Outcome;
@@ -40,23 +48,31 @@ void ReadAll(FileService& files, std::vector<InventoryItem>& items, unsigned thr
 
 // A stored description (CP437, blank-filled) as the export has it.
 std::string StoredDescription(std::string_view columns) {
+  columns = columns.substr(0, columns.find_last_not_of(' ') + 1);
+  // Printable ASCII, the most of them, is the same in both.
+  if (std::all_of(columns.begin(), columns.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(columns);
   std::string text = Cp437ToUtf8(columns);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
 // Gives the .WK1 items whose stored line an incremental update would keep
-// its stored description. found: the listing's entries, in item order.
-void TakeStoredDescriptions(FileService& files, std::vector<DirectoryEntry> found, std::vector<InventoryItem>& items,
-                            DirectoryInventory& inventory, unsigned threads) {
+// its stored description.
+void TakeStoredDescriptions(FileService& files, std::vector<InventoryItem>& items, DirectoryInventory& inventory,
+                            unsigned threads) {
   std::vector<std::size_t> worksheets;  // the items of the catalogue's worksheets, in item order
   std::vector<DirectoryEntry> catalogued;
-  for (std::size_t at = 0; at < found.size(); ++at) {
-    if (!MatchesNamePattern(kWorksheetPattern, found[at].Name)) continue;
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    const InventoryItem& item = items[at];
+    if (!item.Modified.Known || !MatchesNamePattern(kWorksheetPattern, item.Name)) continue;
     worksheets.push_back(at);
-    catalogued.push_back(std::move(found[at]));
+    DirectoryEntry& entry = catalogued.emplace_back();
+    entry.Name = item.Name;
+    entry.Size = item.Size;
+    entry.Modified = item.Modified.Date;
+    entry.RegularFile = true;
   }
-  std::vector<DirectoryEntry>().swap(found);
   if (worksheets.empty()) return;
   ListFileRead list = ReadListFile(files);
   if (list.Error) {
@@ -75,38 +91,26 @@ void TakeStoredDescriptions(FileService& files, std::vector<DirectoryEntry> foun
     return;
   }
   (void)CarryOverDescriptions(list.Bytes, catalogue.Table, names.Bytes, catalogue.Names);  // counts: for updates
-  for (std::size_t k = 0; k < worksheets.size(); ++k) {
-    const WorksheetEntry& entry = catalogue.Table[k];
-    if (entry.IsNew) continue;
-    InventoryItem& item = items[worksheets[k]];
-    item.Description = StoredDescription(entry.Description);
-    item.Source = DescriptionSource::kList;
-  }
+  ParallelFor(worksheets.size(), kConvertedAtOnce, kConvertedAtOnce, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const WorksheetEntry& entry = catalogue.Table[k];
+      if (entry.IsNew) continue;
+      InventoryItem& item = items[worksheets[k]];
+      item.Description = StoredDescription(entry.Description);
+      item.Source = DescriptionSource::kList;
+    }
+  });
 }
 
 }  // namespace
 
-DirectoryInventory TakeInventory(FileService& files, DirectoryService& directories, unsigned threads) {
+DirectoryInventory TakeInventory(FileService& files, const std::vector<std::string>& names, unsigned threads) {
   DirectoryInventory inventory;
-  DirectoryListing listing = directories.ListDirectory(
-      ".", [](std::string_view name) { return !name.starts_with('.') && HasFamilyExtension(name); }, nullptr);
-  if (listing.Error) {
-    inventory.ListingError = listing.Error;
-    return inventory;
-  }
-  std::vector<DirectoryEntry>& found = listing.Entries;
-  std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
-  std::sort(found.begin(), found.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.Name < b.Name; });
   std::vector<InventoryItem>& items = inventory.Items;
-  items.resize(found.size());
-  for (std::size_t at = 0; at < found.size(); ++at) {
-    items[at].Name = found[at].Name;
-    items[at].Size = found[at].Size;
-    items[at].ModifiedSeconds = found[at].ModifiedSeconds;
-  }
+  items.resize(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) items[at].Name = names[at];
   ReadAll(files, items, threads);
-  TakeStoredDescriptions(files, std::move(found), items, inventory, threads);
+  TakeStoredDescriptions(files, items, inventory, threads);
   return inventory;
 }
 

@@ -2,7 +2,8 @@
 // The inventory of one directory for the export: every file of the
 // worksheet family in it (by extension, any letter case; regular files, a
 // symbolic link counting as its target; hidden names left out), each read
-// for its format and description, by name in byte order. Nothing is
+// for its format and description, by name in byte order (the caller lists
+// them). Nothing is
 // written, not even the update lock.
 //
 // A .WK1 file whose stored line an incremental update would keep (by the
@@ -15,8 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/directory_service.h"
 #include "platform/file_service.h"
+#include "platform/local_days.h"
 #include "worksheet/archive_reader.h"
 #include "worksheet/worksheet_format.h"
 
@@ -31,7 +32,7 @@ enum class DescriptionSource {
 struct InventoryItem {
   std::string Name;  // in its directory, as on disk
   std::int64_t Size = 0;
-  std::int64_t ModifiedSeconds = 0;
+  LocalTime Modified;  // the modification time, local
   WorksheetFormat Format = WorksheetFormat::kUnknown;
   ReadOutcome Outcome = ReadOutcome::kRead;
   std::error_code Error;    // the system's reason, for kOpenFailed and kReadFailed
@@ -41,7 +42,6 @@ struct InventoryItem {
 
 struct DirectoryInventory {
   std::vector<InventoryItem> Items;
-  std::error_code ListingError;  // the directory could not be listed: no items
   // A list file or names file that is there but cannot be read: as an
   // incremental update would keep nothing then, every description is read
   // from its file.
@@ -49,9 +49,13 @@ struct DirectoryInventory {
   std::error_code NamesError;
 };
 
-// The inventory of the directory of files and directories, its files read
-// on up to threads threads.
-[[nodiscard]] DirectoryInventory TakeInventory(FileService& files, DirectoryService& directories, unsigned threads);
+// The inventory of names, the files of the family in the directory of
+// files as its listing gave them (regular files, hidden ones left out), in
+// byte order: each looked up (following a symbolic link) and read, on up to
+// threads threads. A file gone since the listing is a record of a file that
+// cannot be opened.
+[[nodiscard]] DirectoryInventory TakeInventory(FileService& files, const std::vector<std::string>& names,
+                                               unsigned threads);
 
 // The words for what went wrong reading an item: empty when nothing did.
 std::string InventoryErrorText(const InventoryItem& item);

@@ -36,10 +36,16 @@ bool IsPlain(std::time_t seconds, long offset) {
 
 LocalDays::LocalDays() : Slots_(kSlots) {}
 
-CivilDate LocalDays::DayOf(std::time_t seconds) {
+CivilDate LocalDays::DayOf(std::time_t seconds) { return TimeOf(seconds).Date; }
+
+LocalTime LocalDays::TimeOf(std::time_t seconds) {
   const std::int64_t utc_day = FloorDivide(seconds, kSecondsPerDay);
   Slot& slot = Slots_[static_cast<std::size_t>(utc_day) & (kSlots - 1)];
-  if (slot.UtcDay == utc_day && slot.Kind == kPlain) return DateOf(seconds + slot.Offset);
+  if (slot.UtcDay == utc_day && slot.Kind == kPlain) {
+    const std::int64_t shifted = seconds + slot.Offset;
+    const auto second_of_day = static_cast<int>(shifted - FloorDivide(shifted, kSecondsPerDay) * kSecondsPerDay);
+    return {DateOf(shifted), second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60, slot.Offset, true};
+  }
   std::tm local{};
   if (::localtime_r(&seconds, &local) == nullptr) return {};
   if (slot.UtcDay != utc_day || slot.Kind == kEmpty) {
@@ -50,7 +56,12 @@ CivilDate LocalDays::DayOf(std::time_t seconds) {
                        IsPlain(first, local.tm_gmtoff) && IsPlain(first + kSecondsPerDay - 1, local.tm_gmtoff);
     slot = {utc_day, local.tm_gmtoff, plain ? kPlain : kTested};
   }
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          local.tm_gmtoff,
+          true};
 }
 
 }  // namespace kaldrex

@@ -1,6 +1,6 @@
 #pragma once
-// The local calendar days of points in time, as localtime_r gives them, for
-// listings that date many files: localtime_r runs once per UTC day met rather
+// The local calendar days (and times of day) of points in time, as
+// localtime_r gives them, for listings that date many files: localtime_r runs once per UTC day met rather
 // than once per file. A UTC day is remembered with its UTC offset only when
 // localtime_r agrees with plain arithmetic on that offset at both its ends;
 // a day with a clock change, or a time zone that counts leap seconds, fails
@@ -16,12 +16,26 @@
 
 namespace kaldrex {
 
+// A point in time as the local clock shows it.
+struct LocalTime {
+  CivilDate Date;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  long Offset = 0;     // seconds east of UTC
+  bool Known = false;  // false when localtime_r failed (the rest is 0)
+
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
+};
+
 class LocalDays {
  public:
   LocalDays();
 
   // The local day of seconds; all zeros when localtime_r fails.
   CivilDate DayOf(std::time_t seconds);
+  // The local time of seconds, by the same rules.
+  LocalTime TimeOf(std::time_t seconds);
 
  private:
   enum State : std::uint8_t { kEmpty, kSeenOnce, kTested, kPlain };
