@@ -1,17 +1,51 @@
 #include "app/tree_walk.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace kaldrex {
 
 TreeWalk::TreeWalk(std::unique_ptr<TreeDirectory> root) : Root_(std::move(root)) {}
 
+namespace {
+
+// The first bytes of a name as one number, so that most comparisons of the
+// sort take one compare of two words: names mostly differ that early.
+std::uint64_t SortKey(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < sizeof key; ++i)
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return key;
+}
+
+// The entries in byte order of their names.
+void SortByName(std::vector<WalkEntry>& entries) {
+  struct Keyed {
+    std::uint64_t Key;
+    std::uint32_t At;
+  };
+  std::vector<Keyed> order(entries.size());
+  for (std::size_t at = 0; at < entries.size(); ++at)
+    order[at] = {SortKey(entries[at].Name), static_cast<std::uint32_t>(at)};
+  std::sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return entries[a.At].Name < entries[b.At].Name;
+  });
+  std::vector<WalkEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const Keyed& keyed : order) sorted.push_back(std::move(entries[keyed.At]));
+  entries = std::move(sorted);
+}
+
+}  // namespace
+
 WalkStep TreeWalk::Enter(std::shared_ptr<TreeDirectory> directory, std::string relative_path) {
   WalkStep step{std::move(directory), std::move(relative_path), {}};
   step.Listing = step.Directory->List();
   std::vector<WalkEntry>& entries = step.Listing.Entries;
-  std::sort(entries.begin(), entries.end(), [](const WalkEntry& a, const WalkEntry& b) { return a.Name < b.Name; });
+  SortByName(entries);
   if (step.Listing.Error) return step;
   Level level{step.Directory, step.RelativePath, {}, 0};
   for (const WalkEntry& entry : entries)

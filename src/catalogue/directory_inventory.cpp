@@ -1,6 +1,7 @@
 #include "catalogue/directory_inventory.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "catalogue/carry_over.h"
@@ -16,25 +17,45 @@ namespace kaldrex {
 
 namespace {
 
-// Files claimed at a time, as worksheets are for an update; stored
-// descriptions converted at a time.
+// Files claimed at a time for reading, as worksheets are for an update, and
+// for looking up (a call each); below so many a thread, another one does not
+// pay for looking up.
 constexpr std::size_t kClaimedAtOnce = 4;
-constexpr std::size_t kConvertedAtOnce = 2048;
+constexpr std::size_t kLookedUpAtOnce = 64;
+constexpr std::size_t kLeastLookedUpPerThread = 256;
 
-void ReadAll(FileService& files, std::vector<InventoryItem>& items, unsigned threads) {
-  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, items.size() / kLeastWorksheetsPerThread));
-  WorkIndex index(items.size(), kClaimedAtOnce);
+// Looks every item up (following a symbolic link, as the listing did):
+// its size and modification time.
+void LookUp(FileService& files, std::vector<InventoryItem>& items, unsigned threads) {
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, items.size() / kLeastLookedUpPerThread));
+  WorkIndex index(items.size(), kLookedUpAtOnce);
   RunWorkers(std::max(used, 1u), [&](unsigned) {
-    ArchiveReader reader(files);
     LocalDays days;
     for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
       for (std::size_t at = batch.Begin; at < batch.End; ++at) {
         InventoryItem& item = items[at];
         const IdentifiedFile found = files.Identify(item.Name);
-        if (found.Identity.Exists) {
-          item.Size = found.Identity.Size;
-          item.Modified = days.TimeOf(static_cast<std::time_t>(found.Identity.ModifiedSeconds));
-        }
+        if (!found.Identity.Exists) continue;  // gone: its read says so
+        item.Size = found.Identity.Size;
+        item.Modified = days.TimeOf(static_cast<std::time_t>(found.Identity.ModifiedSeconds));
+      }
+    }
+  });
+}
+
+// Reads every item for its format and description; the calling thread does
+// beside first, and then reads with the others. Each reading thread writes
+// only the reading fields of the items it claimed.
+void ReadAll(FileService& files, std::vector<InventoryItem>& items, unsigned threads,
+             const std::function<void()>& beside) {
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, items.size() / kLeastWorksheetsPerThread));
+  WorkIndex index(items.size(), kClaimedAtOnce);
+  RunWorkers(std::max(used, 1u), [&](unsigned worker) {
+    if (worker == 0) beside();
+    ArchiveReader reader(files);
+    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
+      for (std::size_t at = batch.Begin; at < batch.End; ++at) {
+        InventoryItem& item = items[at];
         ArchiveReading reading = reader.Read(item.Name);
         item.Format = reading.Format;
         item.Outcome = reading.Outcome;
@@ -57,10 +78,19 @@ std::string StoredDescription(std::string_view columns) {
   return text;
 }
 
-// Gives the .WK1 items whose stored line an incremental update would keep
-// its stored description.
-void TakeStoredDescriptions(FileService& files, std::vector<InventoryItem>& items, DirectoryInventory& inventory,
-                            unsigned threads) {
+// The descriptions an incremental update would keep, of the items numbered.
+struct StoredDescriptions {
+  std::vector<std::size_t> Items;
+  std::vector<std::string> Texts;
+  std::error_code ListError;
+  std::error_code NamesError;
+};
+
+// Of the .WK1 items (their names, sizes and times alone are read, so the
+// reads may go on beside it), those whose stored line an incremental update
+// would keep, and their descriptions.
+StoredDescriptions FindStoredDescriptions(FileService& files, const std::vector<InventoryItem>& items) {
+  StoredDescriptions stored;
   std::vector<std::size_t> worksheets;  // the items of the catalogue's worksheets, in item order
   std::vector<DirectoryEntry> catalogued;
   for (std::size_t at = 0; at < items.size(); ++at) {
@@ -73,33 +103,30 @@ void TakeStoredDescriptions(FileService& files, std::vector<InventoryItem>& item
     entry.Modified = item.Modified.Date;
     entry.RegularFile = true;
   }
-  if (worksheets.empty()) return;
+  if (worksheets.empty()) return stored;
   ListFileRead list = ReadListFile(files);
   if (list.Error) {
-    if (list.Error != std::errc::no_such_file_or_directory) inventory.ListError = list.Error;
-    return;
+    if (list.Error != std::errc::no_such_file_or_directory) stored.ListError = list.Error;
+    return stored;
   }
   NameMapRead names = ReadNameMap(files);
   if (names.Error && names.Error != std::errc::no_such_file_or_directory) {
-    inventory.NamesError = names.Error;
-    return;
+    stored.NamesError = names.Error;
+    return stored;
   }
-  CatalogueTable catalogue = CatalogueTableOf(std::move(catalogued), names.Bytes, threads);
+  CatalogueTable catalogue = CatalogueTableOf(std::move(catalogued), names.Bytes);
   // An incremental update that cannot look the names up keeps nothing.
   if (catalogue.Names.Error) {
-    inventory.NamesError = catalogue.Names.Error;
-    return;
+    stored.NamesError = catalogue.Names.Error;
+    return stored;
   }
   (void)CarryOverDescriptions(list.Bytes, catalogue.Table, names.Bytes, catalogue.Names);  // counts: for updates
-  ParallelFor(worksheets.size(), kConvertedAtOnce, kConvertedAtOnce, threads, [&](std::size_t first, std::size_t last) {
-    for (std::size_t k = first; k < last; ++k) {
-      const WorksheetEntry& entry = catalogue.Table[k];
-      if (entry.IsNew) continue;
-      InventoryItem& item = items[worksheets[k]];
-      item.Description = StoredDescription(entry.Description);
-      item.Source = DescriptionSource::kList;
-    }
-  });
+  for (std::size_t k = 0; k < worksheets.size(); ++k) {
+    if (catalogue.Table[k].IsNew) continue;
+    stored.Items.push_back(worksheets[k]);
+    stored.Texts.push_back(StoredDescription(catalogue.Table[k].Description));
+  }
+  return stored;
 }
 
 }  // namespace
@@ -109,8 +136,18 @@ DirectoryInventory TakeInventory(FileService& files, const std::vector<std::stri
   std::vector<InventoryItem>& items = inventory.Items;
   items.resize(names.size());
   for (std::size_t at = 0; at < names.size(); ++at) items[at].Name = names[at];
-  ReadAll(files, items, threads);
-  TakeStoredDescriptions(files, items, inventory, threads);
+  LookUp(files, items, threads);
+  // The catalogue's own work on the stored list is done on one thread while
+  // the others read the files.
+  StoredDescriptions stored;
+  ReadAll(files, items, threads, [&] { stored = FindStoredDescriptions(files, items); });
+  inventory.ListError = stored.ListError;
+  inventory.NamesError = stored.NamesError;
+  for (std::size_t k = 0; k < stored.Items.size(); ++k) {
+    InventoryItem& item = items[stored.Items[k]];
+    item.Description = std::move(stored.Texts[k]);
+    item.Source = DescriptionSource::kList;
+  }
   return inventory;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/directory_size_hint.h"
 #include "platform/large_pages.h"
 #include "platform/local_days.h"
 #include "platform/work_sharing.h"
@@ -56,15 +57,11 @@ constexpr std::size_t kLeastPerThread = 256;
 constexpr std::size_t kExaminedAtOnce = 64;
 constexpr std::size_t kPublishedAtOnce = 256;
 
-// A directory's size in bytes bounds its number of entries on the usual file
-// systems (a dozen bytes or more each), so reserving by it spares the table
-// its copies and fresh pages as it grows; reserved pages never written are
-// never mapped in. Where the size says nothing, the table grows as usual.
+// Room for the entries by the directory's size (see directory_size_hint.h).
 void ReserveForDirectory(int dir_fd, std::size_t most_reserved, std::vector<DirectoryEntry>& entries) {
-  constexpr std::int64_t kBytesPerEntry = 16;
-  struct stat status {};
-  if (::fstat(dir_fd, &status) != 0 || status.st_size <= 0) return;
-  entries.reserve(std::min(static_cast<std::size_t>(status.st_size / kBytesPerEntry), most_reserved));
+  const std::size_t room = EntriesToReserve(dir_fd, most_reserved);
+  if (room == 0) return;
+  entries.reserve(room);
   PreferLargePages(entries.data(), entries.capacity() * sizeof(DirectoryEntry));
 }
 

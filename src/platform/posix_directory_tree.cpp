@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/directory_size_hint.h"
 #include "platform/posix_directory_service.h"
 
 namespace kaldrex {
@@ -69,6 +70,7 @@ class PosixTreeDirectory : public TreeDirectory {
       (void)::close(listed);  // only read from
       return listing;
     }
+    listing.Entries.reserve(EntriesToReserve(listed, PosixDirectoryService::kMostReserved));
     for (;;) {
       errno = 0;
       const dirent* record = ::readdir(dir);
@@ -78,7 +80,7 @@ class PosixTreeDirectory : public TreeDirectory {
       }
       const std::string_view name(record->d_name);
       if (name == "." || name == "..") continue;
-      listing.Entries.push_back({std::string(name), KindOf(Fd_, record->d_name, record->d_type)});
+      listing.Entries.push_back(WalkEntry{std::string(name), KindOf(Fd_, record->d_name, record->d_type)});
     }
     (void)::closedir(dir);  // only read from
     // A directory removed while open reads as empty: its link count tells.
