@@ -39,8 +39,8 @@ std::vector<std::string> FamilyFiles(const WalkListing& listing) {
 
 // What one directory's inventory gives the output.
 struct DirectoryRecords {
-  std::string Records;
-  std::string Said;  // messages, each "kaldrex: ..." and a line end
+  std::vector<std::string> Parts;  // the records, in order, a part at a time
+  std::string Said;                // messages, each "kaldrex: ..." and a line end
   std::size_t Failed = 0;
   bool Unreadable = false;  // the directory could not be listed
 };
@@ -64,18 +64,12 @@ void AppendRecord(const InventoryItem& item, const std::string& relative_path, E
 void Format(const DirectoryInventory& inventory, const std::string& relative_path, ExportForm form, unsigned threads,
             DirectoryRecords& out) {
   const std::vector<InventoryItem>& items = inventory.Items;
-  std::vector<std::string> parts((items.size() + kRecordsAtOnce - 1) / kRecordsAtOnce);
+  std::vector<std::string>& parts = out.Parts;
+  parts.resize((items.size() + kRecordsAtOnce - 1) / kRecordsAtOnce);
   ParallelFor(items.size(), kRecordsAtOnce, kRecordsAtOnce, threads, [&](std::size_t first, std::size_t last) {
     std::string& part = parts[first / kRecordsAtOnce];
     for (std::size_t at = first; at < last; ++at) AppendRecord(items[at], relative_path, form, part);
   });
-  std::size_t bytes = 0;
-  for (const std::string& part : parts) bytes += part.size();
-  out.Records.reserve(bytes);
-  for (std::string& part : parts) {
-    out.Records += part;
-    std::string().swap(part);
-  }
   for (const InventoryItem& item : items)
     if (CountsAsFailure(item.Outcome)) ++out.Failed;
 }
@@ -98,13 +92,16 @@ int RunExport(DirectoryTree& tree, const std::string& named_dir, ExportForm form
     output_error = WriteWithoutSigpipe(out_fd, waiting);
     waiting.clear();
   };
-  const auto deliver = [&](const DirectoryRecords& records, bool root) {
+  const auto deliver = [&](DirectoryRecords& records, bool root) {
     err << records.Said;
     if (records.Unreadable && root) root_unreadable = true;
     if (records.Unreadable || records.Failed > 0 || !records.Said.empty()) trouble = true;
-    if (root_unreadable || output_error) return;
-    waiting += records.Records;
-    put_out(false);
+    for (std::string& part : records.Parts) {
+      if (root_unreadable || output_error) return;
+      waiting += part;
+      std::string().swap(part);  // put out: its memory goes back at once
+      put_out(false);
+    }
   };
 
   TreeWalk walk(std::move(opened.Root));
@@ -129,10 +126,8 @@ int RunExport(DirectoryTree& tree, const std::string& named_dir, ExportForm form
           recursive ? ThreadsForDirectory(files.size(), threads) : DirectoryThreads{true, threads};
       auto work = [records, directory = std::move(step->Directory), files = std::move(files), shared, form, path,
                    relative = std::move(step->RelativePath)]() mutable {
-        const DirectoryInventory inventory = TakeInventory(directory->Files(), files, shared.Threads);
-        // Its handle and names go now: a job done waits for its turn without them.
-        directory.reset();
-        std::vector<std::string>().swap(files);
+        const DirectoryInventory inventory = TakeInventory(directory->Files(), std::move(files), shared.Threads);
+        directory.reset();  // a job done waits for its turn without its handle
         for (const auto& [file, error] :
              {std::pair{kListFileName, inventory.ListError}, std::pair{kNameMapFileName, inventory.NamesError}}) {
           if (error)

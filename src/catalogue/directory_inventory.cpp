@@ -131,11 +131,12 @@ StoredDescriptions FindStoredDescriptions(FileService& files, const std::vector<
 
 }  // namespace
 
-DirectoryInventory TakeInventory(FileService& files, const std::vector<std::string>& names, unsigned threads) {
+DirectoryInventory TakeInventory(FileService& files, std::vector<std::string> names, unsigned threads) {
   DirectoryInventory inventory;
   std::vector<InventoryItem>& items = inventory.Items;
   items.resize(names.size());
-  for (std::size_t at = 0; at < names.size(); ++at) items[at].Name = names[at];
+  for (std::size_t at = 0; at < names.size(); ++at) items[at].Name = std::move(names[at]);
+  std::vector<std::string>().swap(names);
   LookUp(files, items, threads);
   // The catalogue's own work on the stored list is done on one thread while
   // the others read the files.

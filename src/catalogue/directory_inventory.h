@@ -54,8 +54,7 @@ struct DirectoryInventory {
 // byte order: each looked up (following a symbolic link) and read, on up to
 // threads threads. A file gone since the listing is a record of a file that
 // cannot be opened.
-[[nodiscard]] DirectoryInventory TakeInventory(FileService& files, const std::vector<std::string>& names,
-                                               unsigned threads);
+[[nodiscard]] DirectoryInventory TakeInventory(FileService& files, std::vector<std::string> names, unsigned threads);
 
 // The words for what went wrong reading an item: empty when nothing did.
 std::string InventoryErrorText(const InventoryItem& item);
