@@ -23,6 +23,7 @@
 #include "app/batch_mode.h"
 #include "app/export_mode.h"
 #include "app/recursive_update.h"
+#include "platform/exit_status.h"
 #include "platform/posix_directory_service.h"
 #include "platform/posix_directory_tree.h"
 #include "platform/posix_file_service.h"
@@ -179,6 +180,42 @@ TEST(RecursiveUpdate, UpdatesEveryDirectoryExactlyAsAnUpdateInItWould) {
   EXPECT_NE(summaries.find("1 read"), std::string::npos);
 }
 
+// Asks for a stop when the third directory's update looks at the date.
+class StopsAtTheThirdDirectory : public DateService {
+ public:
+  explicit StopsAtTheThirdDirectory(CancelToken& cancel) : Cancel_(cancel) {}
+  CivilDate Today() override {
+    if (++Calls_ == 3) Cancel_.Request();
+    return {2026, 12, 22};
+  }
+
+ private:
+  CancelToken& Cancel_;
+  int Calls_ = 0;
+};
+
+// Ctrl-C during a walk: the directories done stay done, the one in hand and
+// those after it are left as they were, and nothing more is said.
+TEST(RecursiveUpdate, AStopEndsTheWalkLeavingTheDirectoryInHandAsItWas) {
+  TempDir base;
+  for (const char* dir : {"a", "b", "c", "d"}) Sheet(base / dir / "S.WK1", dir);
+  const testing::ScopedCurrentDirectory inside(base.path());
+  PosixFileService files;
+  PosixDirectoryTree tree(files);
+  RunState state;
+  state.Threads = 1;  // one directory after another, so the one in hand is known
+  state.NamedDir = base.path().string();
+  StopsAtTheThirdDirectory dates(state.Cancel);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunRecursiveUpdate(tree, dates, state, false, BatchOutput{out, err}), kExitStatusBreak);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "");
+  for (const char* dir : {"a", "b"}) EXPECT_TRUE(fs::exists(base / dir / "List123.Txt")) << dir;
+  for (const char* dir : {"c", "d"}) EXPECT_FALSE(fs::exists(base / dir / "List123.Txt")) << dir;
+  for (const auto& item : fs::recursive_directory_iterator(base.path()))
+    EXPECT_FALSE(item.path().filename().string().ends_with(".tmp")) << item.path();
+}
+
 TEST(RecursiveUpdate, ATreeWithoutWorksheetsIsOneMessage) {
   TempDir base;
   fs::create_directories(base / "a" / "b");
@@ -186,7 +223,7 @@ TEST(RecursiveUpdate, ATreeWithoutWorksheetsIsOneMessage) {
   const TreeRun run = UpdateTree(base.path(), 2);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err, "kaldrex: no worksheet files found in " + base.path().string() + " or below\n");
+  EXPECT_EQ(run.Err, "kaldrex: no worksheet files (*.WK1) found in " + base.path().string() + " or below\n");
   EXPECT_FALSE(fs::exists(base / "a" / ".List123.Lock")) << "no lock where there is nothing to update";
 }
 

@@ -234,7 +234,7 @@ int UpdateTree(DirectoryTree& tree, DateService& dates, RunState& state, bool co
   if (progress != nullptr) progress->Clear();
   if (root_unreadable) return kExitUsage;
   if (directories_with_worksheets == 0) {
-    err << "kaldrex: no worksheet files found in " << PrintableName(state.NamedDir) << " or below\n";
+    err << "kaldrex: no worksheet files (*.WK1) found in " << PrintableName(state.NamedDir) << " or below\n";
     return kExitTrouble;
   }
   // Asked for while the last files were being written: they were, and the run ends all the same.
