@@ -15,11 +15,10 @@
 namespace kaldrex {
 
 struct DirectoryEntry {
-  std::string Name;                  // as stored on disk, no path
-  std::int64_t Size = 0;             // bytes
-  CivilDate Modified;                // day of the last modification, local time
-  bool RegularFile = false;          // after following symbolic links
-  std::int64_t ModifiedSeconds = 0;  // the modification time, seconds since the epoch
+  std::string Name;          // as stored on disk, no path
+  std::int64_t Size = 0;     // bytes
+  CivilDate Modified;        // day of the last modification, local time
+  bool RegularFile = false;  // after following symbolic links
 
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };

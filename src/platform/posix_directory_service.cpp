@@ -103,7 +103,6 @@ void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts
     if (facts[at].Missing) continue;
     if (kept != at) entries[kept] = std::move(entries[at]);
     entries[kept].Modified = local_days.DayOf(static_cast<std::time_t>(facts[at].ModifiedSeconds));
-    entries[kept].ModifiedSeconds = facts[at].ModifiedSeconds;
     ++kept;
   }
   entries.resize(kept);
