@@ -82,7 +82,9 @@ TEST_F(LongUpdateOnTerminal, KeysTypedMeanwhileWaitForTheScreenAfterIt) {
   const std::unique_ptr<TmuxSession> started = StartLongUpdate();
   const TmuxSession& session = *started;
   session.SendKeys({"u"});  // another update, asked for while this one reads
-  ASSERT_TRUE(session.WaitForText("Select Type of Update Desired", seconds(30))) << session.Capture();
+  // The whole update has to run first: seconds here, a minute or more under
+  // the address sanitizer on two busy CPUs.
+  ASSERT_TRUE(session.WaitForText("Select Type of Update Desired", seconds(180))) << session.Capture();
   EXPECT_NE(dir.ReadFile("List123.Txt"), list) << "the first update was written";
   EXPECT_NE(session.Capture().find("S00001   Slow to read"), std::string::npos) << "the new list is shown";
   session.SendKeys({"C-c"});  // a key again at a prompt: "^C" and the end
