@@ -4,28 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report_text.h"
 #include "text/grouped_digits.h"
 
 namespace kaldrex::bench {
 
 namespace {
-
-std::string Printf(const char* format, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-std::string Mebibytes(long kib) { return Printf("%.1f MiB", static_cast<double>(kib) / 1024.0); }
-
-// Judged as shown: a third decimal is well inside the noise of a run.
-double Ratio(double ms, double floor_ms) { return std::round(ms / floor_ms * 100.0) / 100.0; }
-
-std::string Row(const std::vector<std::string>& cells) {
-  std::string row = "|";
-  for (const std::string& cell : cells) row += " " + cell + " |";
-  return row + "\n";
-}
 
 std::string KindText(const UpdateFigures& figures) {
   std::string text = figures.Kind == UpdateKind::kComplete ? "complete" : "incremental";
@@ -40,8 +24,6 @@ std::string UpdateRow(const UpdateFigures& figures, long baseline_rss_kib) {
               Printf("%.2f", Ratio(figures.Program.MedianMs, figures.ParallelFloor.MedianMs)),
               Mebibytes(figures.Program.PeakRssKib), Printf("%.0f", MemoryPerEntry(figures, baseline_rss_kib))});
 }
-
-std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // Every aim that applies to figures, one line each.
 std::string AimLines(const UpdateFigures& figures, unsigned cpus) {

@@ -4,29 +4,12 @@
 #include <cstdio>
 #include <tuple>
 
+#include "report_text.h"
 #include "text/grouped_digits.h"
 
 namespace kaldrex::bench {
 
 namespace {
-
-std::string Printf(const char* format, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-std::string Mebibytes(long kib) { return Printf("%.1f MiB", static_cast<double>(kib) / 1024.0); }
-
-double Ratio(double ms, double floor_ms) { return std::round(ms / floor_ms * 100.0) / 100.0; }
-
-std::string Row(const std::vector<std::string>& cells) {
-  std::string row = "|";
-  for (const std::string& cell : cells) row += " " + cell + " |";
-  return row + "\n";
-}
-
-std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 std::string TreeText(const TreeFigures& tree) {
   return GroupedDigits(tree.Directories) + " x " + GroupedDigits(tree.FilesEach);
