@@ -3,14 +3,16 @@
 // Generates catalogues of N worksheets (10,000 and 100,000 unless told
 // otherwise) under a temporary directory and measures, as child processes side
 // by side: complete updates (warm, and cold with the corpus's pages evicted
-// before every run) and incremental updates with everything stored, each with
-// T threads (the program's default unless told otherwise) and with one, beside
-// their floors on one thread and on T threads, and the export of the same
-// directory beside its complete update; then the browse screen's first page
-// and a find in it, and how soon a stop ends an update; then trees of D
-// directories of F files of mixed formats (1000x100 and 10000x5 unless told
-// otherwise), exported and updated recursively beside their floors. Prints
-// the tables with the aims, and removes what it generated.
+// before every run, unless the directory is on tmpfs) and incremental updates
+// with everything stored, each with T threads (the program's default unless
+// told otherwise) and with one, beside their floors on one thread and on T
+// threads, complete ones beside the io_uring floor on T threads too, and the
+// export of the same directory beside its complete update; then the browse
+// screen's first page and a find in it, and how soon a stop ends an update;
+// then trees of D directories of F files of mixed formats (1000x100 and
+// 10000x5 unless told otherwise), exported and updated recursively beside
+// their floors. Prints the tables with the aims, and removes what it
+// generated.
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -131,6 +133,17 @@ class ScratchDirectory {
   fs::path Path_;
 };
 
+constexpr decltype(statfs::f_type) kTmpfsMagic = 0x01021994;
+
+// Why pages cannot be evicted under where, or empty when they can: tmpfs
+// keeps its files in the page cache alone, so posix_fadvise drops nothing.
+std::string ColdRefusal(const fs::path& where) {
+  struct statfs status {};
+  if (::statfs(where.c_str(), &status) == 0 && status.f_type == kTmpfsMagic)
+    return "the worksheets are on tmpfs, whose pages cannot be evicted (give --work-dir on a disk)";
+  return {};
+}
+
 std::string MachineText(const fs::path& where) {
   std::string cpu = "unknown processor";
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -145,7 +158,7 @@ std::string MachineText(const fs::path& where) {
     const char* name;
   };
   constexpr KnownFileSystem kKnown[] = {
-      {0xEF53, "ext4"}, {0x01021994, "tmpfs"}, {0x58465342, "xfs"}, {0x9123683E, "btrfs"}, {0x794C7630, "overlayfs"}};
+      {0xEF53, "ext4"}, {kTmpfsMagic, "tmpfs"}, {0x58465342, "xfs"}, {0x9123683E, "btrfs"}, {0x794C7630, "overlayfs"}};
   std::string file_system = "an unknown file system";
   struct statfs status {};
   if (::statfs(where.c_str(), &status) == 0) {
@@ -229,12 +242,17 @@ std::vector<Timing> SideBySide(const ChildMeasurer& measurer, int runs, const st
 
 UpdateFigures MeasureUpdate(const ChildMeasurer& measurer, const Options& options, UpdateKind kind, bool cold,
                             const std::vector<std::string>& update, const std::vector<std::string>& floor,
-                            const fs::path& directory, std::size_t count) {
+                            const std::vector<std::string>& uring_floor, const fs::path& directory, std::size_t count) {
   const std::string threads = std::to_string(options.Threads);
   std::vector<std::string> parallel_floor = floor;
   parallel_floor.push_back(threads);
-  const std::vector<Timing> timings = SideBySide(
-      measurer, options.Runs, {{update, threads}, {update, "1"}, {floor, "1"}, {parallel_floor, "1"}}, cold, directory);
+  std::vector<Contender> contenders{{update, threads}, {update, "1"}, {floor, "1"}, {parallel_floor, "1"}};
+  if (!uring_floor.empty()) {
+    std::vector<std::string> command = uring_floor;
+    command.push_back(threads);
+    contenders.push_back({command, "1"});
+  }
+  const std::vector<Timing> timings = SideBySide(measurer, options.Runs, contenders, cold, directory);
   UpdateFigures figures;
   figures.Kind = kind;
   figures.Cold = cold;
@@ -244,12 +262,13 @@ UpdateFigures MeasureUpdate(const ChildMeasurer& measurer, const Options& option
   figures.ProgramOneThread = timings[1];
   figures.SingleFloor = timings[2];
   figures.ParallelFloor = timings[3];
+  if (!uring_floor.empty()) figures.UringFloor = timings[4];
   figures.ListFileBytes = static_cast<std::size_t>(fs::file_size(directory / "List123.Txt"));
   return figures;
 }
 
 void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, const Options& options,
-                      const fs::path& directory, std::size_t count, BenchReport& report) {
+                      const fs::path& directory, std::size_t count, bool cold_too, BenchReport& report) {
   std::cerr << "generating " << count << " worksheets in " << directory.string() << "\n";
   fs::create_directory(directory);
   const CorpusSummary corpus = WriteWorksheetCorpus(directory, count);
@@ -260,6 +279,7 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
   const std::vector<std::string> incremental{programs.Kaldrex, "--update", dir};
   const std::vector<std::string> read_floor{programs.Floor, "read", dir};
   const std::vector<std::string> list_floor{programs.Floor, "list", dir};
+  std::vector<std::string> uring_floor{programs.Floor, "uring", dir, std::to_string(options.Threads)};
 
   // First runs warm the page cache and check that everyone sees the same worksheets.
   std::cerr << "measuring updates of " << count << " worksheets\n";
@@ -270,10 +290,20 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
   std::vector<std::string> parallel_read_floor = read_floor;
   parallel_read_floor.push_back(std::to_string(options.Threads));
   Expect(RunChecked(measurer, parallel_read_floor), floor_read, "parallel read floor");
+  // Where the kernel (or the build) has no io_uring, that floor is left out.
+  const ChildRun uring_run = measurer.Run(uring_floor);
+  if (uring_run.Status == 0) {
+    Expect(uring_run, floor_read, "io_uring floor");
+    uring_floor.pop_back();  // MeasureUpdate gives the thread count
+  } else {
+    std::cerr << "  no io_uring floor (exit status " << uring_run.Status << ")\n";
+    uring_floor.clear();
+  }
   for (const bool cold : {false, true}) {
+    if (cold && !cold_too) continue;
     std::cerr << "  complete, " << (cold ? "cold" : "warm") << "\n";
-    report.Updates.push_back(
-        MeasureUpdate(measurer, options, UpdateKind::kComplete, cold, complete, read_floor, directory, count));
+    report.Updates.push_back(MeasureUpdate(measurer, options, UpdateKind::kComplete, cold, complete, read_floor,
+                                           uring_floor, directory, count));
   }
 
   Expect(RunChecked(measurer, incremental), n + " worksheets: 0 read, " + n + " kept, 0 dropped\n",
@@ -282,7 +312,7 @@ void MeasureCatalogue(const Programs& programs, const ChildMeasurer& measurer, c
   if (!listed.Output.starts_with(n + " worksheets, ")) throw std::runtime_error("list floor said " + listed.Output);
   std::cerr << "  incremental, warm\n";
   report.Updates.push_back(
-      MeasureUpdate(measurer, options, UpdateKind::kIncremental, false, incremental, list_floor, directory, count));
+      MeasureUpdate(measurer, options, UpdateKind::kIncremental, false, incremental, list_floor, {}, directory, count));
 }
 
 // The export of a directory of worksheets beside its complete update and the
@@ -412,6 +442,7 @@ int Bench(const Options& options) {
   report.Runs = options.Runs;
   report.Machine = MachineText(scratch.path());
   report.Cpus = static_cast<unsigned>(kaldrex::UsableCpus());
+  report.ColdSkipped = ColdRefusal(scratch.path());
   const std::string load_before = LoadAverage();
   report.BaselineRssKib = RunChecked(measurer, {programs.Kaldrex, "--version"}).MaxRssKib;
 
@@ -420,7 +451,7 @@ int Bench(const Options& options) {
   for (const std::size_t count : options.Sizes) {
     if (!largest.empty()) fs::remove_all(largest);
     largest = scratch.path() / ("worksheets-" + std::to_string(count));
-    MeasureCatalogue(programs, measurer, options, largest, count, report);
+    MeasureCatalogue(programs, measurer, options, largest, count, report.ColdSkipped.empty(), report);
     exports.push_back(MeasureDirectoryExport(programs, measurer, options, largest, count));
   }
   constexpr int kBrowseRunsPerUpdateRun = 4;

@@ -17,11 +17,14 @@ std::string KindText(const UpdateFigures& figures) {
 }
 
 std::string UpdateRow(const UpdateFigures& figures, long baseline_rss_kib) {
+  const bool uring = figures.UringFloor.has_value();
   return Row({KindText(figures), GroupedDigits(figures.Worksheets), std::to_string(figures.Threads),
               Printf("%.1f", figures.Program.MedianMs), Printf("%.1f", figures.ProgramOneThread.MedianMs),
               Printf("%.1f", figures.SingleFloor.MedianMs), Printf("%.1f", figures.ParallelFloor.MedianMs),
+              uring ? Printf("%.1f", figures.UringFloor->MedianMs) : std::string(),
               Printf("%.2f", Ratio(figures.Program.MedianMs, figures.SingleFloor.MedianMs)),
               Printf("%.2f", Ratio(figures.Program.MedianMs, figures.ParallelFloor.MedianMs)),
+              uring ? Printf("%.2f", Ratio(figures.Program.MedianMs, figures.UringFloor->MedianMs)) : std::string(),
               Mebibytes(figures.Program.PeakRssKib), Printf("%.0f", MemoryPerEntry(figures, baseline_rss_kib))});
 }
 
@@ -35,6 +38,11 @@ std::string AimLines(const UpdateFigures& figures, unsigned cpus) {
   if (figures.Kind == UpdateKind::kComplete) {
     lines += Printf("- %s%.2fx the parallel floor (aim <= %.2f): %s\n", what.c_str(), to_parallel,
                     kCompleteToParallelFloor, Verdict(to_parallel <= kCompleteToParallelFloor).c_str());
+    if (!figures.Cold && figures.UringFloor) {
+      const double to_uring = Ratio(figures.Program.MedianMs, figures.UringFloor->MedianMs);
+      lines += Printf("- %s%.2fx the io_uring floor (aim <= %.2f): %s\n", what.c_str(), to_uring, kCompleteToUringFloor,
+                      Verdict(to_uring <= kCompleteToUringFloor).c_str());
+    }
     if (!figures.Cold && cpus >= kManyCpus)
       lines += Printf("- %s%.2fx the single-threaded floor (aim <= %.2f): %s\n", what.c_str(), to_single,
                       kCompleteToSingleFloor, Verdict(to_single <= kCompleteToSingleFloor).c_str());
@@ -88,15 +96,15 @@ std::string FormatReport(const BenchReport& report) {
   std::string text = Printf("kaldrex benchmarks: median of %d alternating runs; %s; load average %s\n\n", report.Runs,
                             report.Machine.c_str(), report.Load.c_str());
   text += Row({"update", "worksheets", "threads", "time ms", "1 thread ms", "floor 1 thread ms", "floor N threads ms",
-               "to floor 1", "to floor N", "peak RSS", "B/entry"});
-  text += "|:--|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
+               "io_uring floor ms", "to floor 1", "to floor N", "to io_uring", "peak RSS", "B/entry"});
+  text += "|:--|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
   for (const UpdateFigures& figures : updates) text += UpdateRow(figures, report.BaselineRssKib);
   if (report.FirstPage) {
     const FirstPageFigures& page = *report.FirstPage;
     text += Row({"browse: load + first page", GroupedDigits(page.Lines) + " lines", "1", Printf("%.1f", page.WholeMs),
-                 "", "", "", "", "", "", ""});
+                 "", "", "", "", "", "", "", "", ""});
     text += Row({"browse: find, slowest key", GroupedDigits(page.Lines) + " lines", "1",
-                 Printf("%.1f", page.FindSlowestKeyMs), "", "", "", "", "", "", ""});
+                 Printf("%.1f", page.FindSlowestKeyMs), "", "", "", "", "", "", "", "", ""});
   }
   text += "\n";
   text +=
@@ -107,10 +115,15 @@ std::string FormatReport(const BenchReport& report) {
       "open, read whole and close every worksheet; incremental = list the directory and read the list file "
       "and the names file whole; N threads: the fstatat calls and reads spread over N threads\n";
   text +=
+      "- io_uring floor, complete updates only: one thread lists the directory while the others (N in all) "
+      "claim the names listed so far, fstatat them and read each through a ring of their own: an open into a "
+      "fixed-file slot, a read of 4 KiB and a close, linked, 8 worksheets to a submission\n";
+  text +=
       "- cold: before every run of every contender the corpus's pages are evicted with "
       "posix_fadvise(POSIX_FADV_DONTNEED) (the machine's caches are never dropped)\n";
   text += Printf("- B/entry: (peak RSS - %s of `kaldrex --version`) / worksheets\n",
                  Mebibytes(report.BaselineRssKib).c_str());
+  if (!report.ColdSkipped.empty()) text += "- no cold rows: " + report.ColdSkipped + "\n";
   text += "\nAims:\n";
   for (const UpdateFigures& figures : updates) text += AimLines(figures, report.Cpus);
   text += GrowthNote(updates, UpdateKind::kComplete, report.BaselineRssKib);

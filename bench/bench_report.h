@@ -9,9 +9,10 @@
 namespace kaldrex::bench {
 
 // The aims the figures are held against.
-inline constexpr double kCompleteToParallelFloor = 1.3;   // complete update, warm and cold
+inline constexpr double kCompleteToParallelFloor = 1.0;   // complete update, warm and cold
+inline constexpr double kCompleteToUringFloor = 1.6;      // complete update, warm, where the io_uring floor runs
 inline constexpr double kCompleteToSingleFloor = 0.45;    // complete update, warm, on kManyCpus or more
-inline constexpr double kIncrementalToSingleFloor = 1.0;  // incremental update, on kManyCpus or more
+inline constexpr double kIncrementalToSingleFloor = 0.8;  // incremental update, on kManyCpus or more
 inline constexpr unsigned kManyCpus = 8;
 inline constexpr double kCompleteMemoryPerListByte = 2.0;  // peak RSS <= this x list file + kMemoryAllowance
 inline constexpr double kIncrementalMemoryPerListByte = 3.0;
@@ -36,12 +37,13 @@ struct UpdateFigures {
   UpdateKind Kind = UpdateKind::kComplete;
   bool Cold = false;  // the worksheets' pages evicted before every run
   std::size_t Worksheets = 0;
-  unsigned Threads = 0;           // the program's, and the parallel floor's
-  Timing Program;                 // with Threads threads
-  Timing ProgramOneThread;        // KALDREX_THREADS=1: the sequential path
-  Timing SingleFloor;             // the floor on one thread
-  Timing ParallelFloor;           // the floor on Threads threads
-  std::size_t ListFileBytes = 0;  // the list file the update wrote
+  unsigned Threads = 0;              // the program's, and the parallel floor's
+  Timing Program;                    // with Threads threads
+  Timing ProgramOneThread;           // KALDREX_THREADS=1: the sequential path
+  Timing SingleFloor;                // the floor on one thread
+  Timing ParallelFloor;              // the floor on Threads threads
+  std::optional<Timing> UringFloor;  // complete: the io_uring floor on Threads threads, where it runs
+  std::size_t ListFileBytes = 0;     // the list file the update wrote
 };
 
 struct FirstPageFigures {
@@ -73,6 +75,7 @@ struct BenchReport {
   std::string Load;         // the load average when the measuring began and ended
   long BaselineRssKib = 0;  // the program doing nothing (--version)
   std::vector<UpdateFigures> Updates;
+  std::string ColdSkipped;  // why there are no cold figures, when there are none
   std::optional<FirstPageFigures> FirstPage;
   std::vector<StopFigures> Stops;
 };
