@@ -113,7 +113,7 @@ int Run(int argc, char** argv) {
   if (line.Mode == ProgramMode::kVersion) return PrintAndReturn(VersionText(), 0);
 
   const unsigned threads = ThreadCountFromEnvironment();
-  PosixFileService files;
+  PosixFileService files(PosixFileService::Temporaries::kUnnamedWhereSupported, ReadsFromEnvironment());
   PosixDirectoryService directories(threads);
   SystemDateService dates;
   NoPrinter no_printer;

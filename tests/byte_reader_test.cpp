@@ -99,8 +99,9 @@ TEST(ByteReader, ReadsTheFileABlockAtATime) {
   for (int i = 0; i < 100'000; ++i) sum += reader.ReadByte();
   EXPECT_GT(sum, 0u);
   EXPECT_THROW(reader.ReadByte(), ByteReadFailure);
-  // Every full block, the partial last one and the read that finds the end.
-  EXPECT_EQ(file.reads(), 100'000 / ByteReader::kDefaultBlockSize + 2);
+  // Blocks of 4, 8, 16 and 32 KiB, then the last 38,560 bytes for the 64 KiB
+  // asked, then the read that finds the end.
+  EXPECT_EQ(file.reads(), 6u);
 }
 
 }  // namespace

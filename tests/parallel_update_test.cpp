@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -169,17 +170,30 @@ class HeldFileService : public PosixFileService {
   HeldFileService(std::string held, std::string first_to_fail)
       : Held_(std::move(held)), FirstToFail_(std::move(first_to_fail)), Released_(Release_.get_future()) {}
 
-  OpenedFile OpenForReading(const std::string& name) override {
-    // The wait is bounded only so that a fault cannot hang the suite.
-    if (name == Held_) WasReleased = Released_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    OpenedFile opened = PosixFileService::OpenForReading(name);
-    if (name == FirstToFail_) std::call_once(Once_, [this] { Release_.set_value(); });
-    return opened;
+  std::unique_ptr<FileOpener> OpenerForThread() override {
+    return std::make_unique<HeldOpener>(*this, PosixFileService::OpenerForThread());
   }
 
   bool WasReleased = false;  // read once the reading is over
 
  private:
+  class HeldOpener : public FileOpener {
+   public:
+    HeldOpener(HeldFileService& files, std::unique_ptr<FileOpener> inner) : Files_(files), Inner_(std::move(inner)) {}
+    OpenedFile Open(const std::string& name, std::int64_t listed_size) override {
+      // The wait is bounded only so that a fault cannot hang the suite.
+      if (name == Files_.Held_)
+        Files_.WasReleased = Files_.Released_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+      OpenedFile opened = Inner_->Open(name, listed_size);
+      if (name == Files_.FirstToFail_) std::call_once(Files_.Once_, [this] { Files_.Release_.set_value(); });
+      return opened;
+    }
+
+   private:
+    HeldFileService& Files_;
+    std::unique_ptr<FileOpener> Inner_;
+  };
+
   std::string Held_;
   std::string FirstToFail_;
   std::promise<void> Release_;

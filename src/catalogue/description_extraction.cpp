@@ -36,7 +36,7 @@ std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, R
   for (WorksheetEntry& entry : table) {
     if (!entry.IsNew) continue;
     ThrowIfCancelled(cancel);
-    entry.Description = reader.ReadDescription(OpenName(entry));
+    entry.Description = reader.ReadDescription(OpenName(entry), entry.Size);
     ++read;
     if (progress != nullptr) progress->Advance(read, total);
   }
@@ -63,7 +63,7 @@ enum class ReadStep { kRead, kFailed, kShortOfResources };
 // fewer readers at once may not meet; either is kept in failure.
 ReadStep ReadOne(WorksheetReader& reader, WorksheetEntry& entry, std::exception_ptr& failure) {
   try {
-    entry.Description = reader.ReadDescription(OpenName(entry));
+    entry.Description = reader.ReadDescription(OpenName(entry), entry.Size);
     return ReadStep::kRead;
   } catch (const RuntimeError& error) {
     failure = std::current_exception();

@@ -21,7 +21,20 @@ const EnumErrorCategory<FileError>& Category() {
   return category;
 }
 
+class ServiceOpener : public FileOpener {
+ public:
+  explicit ServiceOpener(FileService& files) : Files_(files) {}
+  OpenedFile Open(const std::string& name, std::int64_t) override { return Files_.OpenForReading(name); }
+
+ private:
+  FileService& Files_;
+};
+
 }  // namespace
+
+std::unique_ptr<FileOpener> FileService::OpenerForThread() { return OpenerThrough(*this); }
+
+std::unique_ptr<FileOpener> OpenerThrough(FileService& files) { return std::make_unique<ServiceOpener>(files); }
 
 std::error_code MakeError(FileError error) { return Category().Make(error); }
 

@@ -16,6 +16,10 @@
 
 namespace kaldrex {
 
+// What the first read of a worksheet asks for: its first label lies within
+// these bytes in nearly every worksheet. Later reads ask for more.
+inline constexpr std::size_t kFirstReadBytes = 4 * 1024;
+
 struct ReadResult {
   std::size_t Count = 0;  // bytes read; 0 at the end of the file
   std::error_code Error;  // set when the read failed (Count is then 0)
@@ -90,6 +94,23 @@ struct LockTry {
   std::error_code Error;
 };
 
+// Opens files for reading one after another, for one thread: what a thread
+// needs to open them cheaply (a ring of its own, say) lives as long as the
+// opener does.
+class FileOpener {
+ public:
+  virtual ~FileOpener() = default;
+  // Opens name, which a listing saw as a regular file of listed_size bytes,
+  // as FileService::OpenForReading does, but takes the listing's word for it
+  // as far as it goes: never waiting on the file, it reads up to listed_size
+  // bytes without asking what the file is, and asks only when more are
+  // wanted or the bytes end before that. A FIFO, device or socket found
+  // then is kNotRegularFile at that read; a regular file is read on. So a
+  // file replaced after the listing by one that is not regular is read no
+  // further than listed_size, and no read waits on it.
+  [[nodiscard]] virtual OpenedFile Open(const std::string& name, std::int64_t listed_size) = 0;
+};
+
 // Failures of files that the system does not name itself.
 enum class FileError {
   kNotRegularFile = 1,  // a FIFO, device, socket or directory where a file's contents were wanted
@@ -102,6 +123,9 @@ class FileService {
   virtual ~FileService() = default;
   // Never waits on a FIFO or device: their reads fail or end at once.
   [[nodiscard]] virtual OpenedFile OpenForReading(const std::string& name) = 0;
+  // A FileOpener for the calling thread, to be used on it alone. This one
+  // opens each file through OpenForReading.
+  [[nodiscard]] virtual std::unique_ptr<FileOpener> OpenerForThread();
   // The contents of a regular file; anything else is kNotRegularFile, found
   // without waiting on it.
   [[nodiscard]] virtual FileContents ReadWholeFile(const std::string& name) = 0;
@@ -131,6 +155,9 @@ class FileService {
   // waiting for it.
   [[nodiscard]] virtual LockTry TryLock(const std::string& name) = 0;
 };
+
+// A FileOpener that opens each file through files.OpenForReading.
+[[nodiscard]] std::unique_ptr<FileOpener> OpenerThrough(FileService& files);
 
 // Replaces the file name with bytes: stages it, flushes it, names it with
 // the ending signals held, and sweeps strays. The previous file stays whole

@@ -11,14 +11,20 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 #include "platform/large_pages.h"
+#include "platform/listed_file.h"
+#include "platform/open_for_reading.h"
+#include "platform/uring_opener.h"
 #include "platform/write_all.h"
 
 namespace kaldrex {
@@ -26,28 +32,6 @@ namespace kaldrex {
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : Fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : Fd_(std::exchange(other.Fd_, -1)) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      if (Fd_ >= 0) ::close(Fd_);
-      Fd_ = std::exchange(other.Fd_, -1);
-    }
-    return *this;
-  }
-  ~FileDescriptor() {
-    if (Fd_ >= 0) ::close(Fd_);
-  }
-  int get() const { return Fd_; }
-
- private:
-  int Fd_;
-};
 
 class PosixInputFile : public InputFile {
  public:
@@ -63,16 +47,6 @@ class PosixInputFile : public InputFile {
  private:
   FileDescriptor Fd_;
 };
-
-// O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-// It stays set, so a FIFO or device read later cannot wait either; on a
-// regular file it changes nothing.
-int OpenRead(int root, const std::string& name) {
-  int fd;
-  do fd = ::openat(root, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 FileIdentity IdentityOf(const struct stat& status) {
   return {true,
@@ -316,7 +290,8 @@ PosixStagedFile& Posix(StagedFile& file) { return static_cast<PosixStagedFile&>(
 
 }  // namespace
 
-PosixFileService::PosixFileService(Temporaries temporaries) : Temporaries_(temporaries), Root_(AT_FDCWD) {
+PosixFileService::PosixFileService(Temporaries temporaries, Reads reads)
+    : Temporaries_(temporaries), Reads_(reads), Root_(AT_FDCWD) {
   // The clock the file system dates files by, so a file written after this
   // moment never looks older than it.
   // (It cannot fail for this clock; RunStart_ stays 0 if it did, and no file is older.)
@@ -324,10 +299,17 @@ PosixFileService::PosixFileService(Temporaries temporaries) : Temporaries_(tempo
 }
 
 PosixFileService::PosixFileService(const PosixFileService& run, int directory_fd)
-    : Temporaries_(run.Temporaries_), RunStart_(run.RunStart_), Root_(directory_fd) {}
+    : Temporaries_(run.Temporaries_), Reads_(run.Reads_), RunStart_(run.RunStart_), Root_(directory_fd) {}
+
+std::unique_ptr<FileOpener> PosixFileService::OpenerForThread() {
+  if (Reads_ == Reads::kIoUringWhereAllowed) {
+    if (std::unique_ptr<FileOpener> ring = MakeUringOpener(Root_)) return ring;
+  }
+  return MakePlainOpener(Root_);
+}
 
 OpenedFile PosixFileService::OpenForReading(const std::string& name) {
-  const int fd = OpenRead(Root_, name);
+  const int fd = OpenNonBlocking(Root_, name);
   if (fd < 0) return {nullptr, LastError()};
   auto file = std::make_unique<PosixInputFile>(fd);
   struct stat status {};
@@ -347,7 +329,7 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
     contents.Error = MakeError(FileError::kNotRegularFile);
     return contents;
   }
-  const int fd = OpenRead(Root_, name);
+  const int fd = OpenNonBlocking(Root_, name);
   if (fd < 0) {
     contents.Error = LastError();
     return contents;
@@ -482,6 +464,12 @@ LockTry PosixFileService::TryLock(const std::string& name) {
     return {nullptr, LastError()};
   }
   return {std::make_unique<PosixFileLock>(std::move(fd)), {}};
+}
+
+PosixFileService::Reads ReadsFromEnvironment() {
+  const char* const setting = std::getenv(kNoIoUringVariable);
+  const bool forced_off = setting != nullptr && *setting != '\0' && std::string_view(setting) != "0";
+  return forced_off ? PosixFileService::Reads::kPlain : PosixFileService::Reads::kIoUringWhereAllowed;
 }
 
 }  // namespace kaldrex

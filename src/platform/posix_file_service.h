@@ -5,6 +5,7 @@
 // the current directory stays the process's own.
 
 #include <ctime>
+#include <memory>
 
 #include "platform/file_service.h"
 
@@ -23,9 +24,15 @@ class PosixFileService : public FileService {
   // temporary for as long as it exists.
   enum class Temporaries { kUnnamedWhereSupported, kNamed };
 
+  // How OpenerForThread's openers read. kIoUringWhereAllowed: through a
+  // ring of the thread's own (see uring_opener.h) where the kernel allows
+  // it, else as kPlain: open(2), read(2) and close(2).
+  enum class Reads { kIoUringWhereAllowed, kPlain };
+
   // The service of one run: a sweep removes a temporary of a target's
   // pattern only when it is older than this and no writer holds its lock.
-  explicit PosixFileService(Temporaries temporaries = Temporaries::kUnnamedWhereSupported);
+  explicit PosixFileService(Temporaries temporaries = Temporaries::kUnnamedWhereSupported,
+                            Reads reads = Reads::kIoUringWhereAllowed);
 
   // The service of run for the directory open on directory_fd: every name,
   // the temporaries' and the lock's too, is looked up from it (openat,
@@ -34,6 +41,7 @@ class PosixFileService : public FileService {
   PosixFileService(const PosixFileService& run, int directory_fd);
 
   OpenedFile OpenForReading(const std::string& name) override;
+  std::unique_ptr<FileOpener> OpenerForThread() override;
   FileContents ReadWholeFile(const std::string& name) override;
   IdentifiedFile Identify(const std::string& name) override;
   Staging Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) override;
@@ -50,8 +58,14 @@ class PosixFileService : public FileService {
 
  private:
   Temporaries Temporaries_;
+  Reads Reads_;
   timespec RunStart_{};
   int Root_;  // AT_FDCWD: the current directory
 };
+
+// kPlain when the environment variable kNoIoUringVariable is set to
+// anything but "" or "0", else kIoUringWhereAllowed.
+inline constexpr const char* kNoIoUringVariable = "KALDREX_NO_IO_URING";
+PosixFileService::Reads ReadsFromEnvironment();
 
 }  // namespace kaldrex

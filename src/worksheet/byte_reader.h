@@ -1,7 +1,9 @@
 #pragma once
 // A forward-only reader of single bytes over an InputFile. The file is read a
 // block at a time, so walking a worksheet byte by byte costs one system call
-// per block, not one per byte.
+// per block, not one per byte. The first block of each file is small, since
+// the walk nearly always ends within it; each further one is twice the one
+// before, up to a largest size.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +22,13 @@ struct ByteReadFailure {
 
 class ByteReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 8 * 1024;
+  static constexpr std::size_t kFirstBlockSize = kFirstReadBytes;
+  static constexpr std::size_t kLargestBlockSize = 64 * 1024;
 
-  explicit ByteReader(InputFile& file, std::size_t block_size = kDefaultBlockSize);
+  // Blocks of first_block bytes at first, growing to largest_block (at
+  // least first_block).
+  explicit ByteReader(InputFile& file, std::size_t first_block = kFirstBlockSize,
+                      std::size_t largest_block = kLargestBlockSize);
 
   // Starts over at the beginning of another file, keeping the buffer, so one
   // reader serves a whole run of files.
@@ -30,6 +36,7 @@ class ByteReader {
     File_ = &file;
     Position_ = Filled_ = 0;
     Consumed_ = 0;
+    BlockSize_ = FirstBlock_;
   }
 
   // The next byte; throws ByteReadFailure at the end of the file.
@@ -66,7 +73,10 @@ class ByteReader {
   void SkipAcrossBlocks(std::size_t count);
 
   InputFile* File_;
-  std::size_t BlockSize_;
+  std::size_t FirstBlock_;
+  std::size_t LargestBlock_;
+  std::size_t BlockSize_;  // of the next read
+  std::size_t Capacity_;   // of Buffer_
   std::unique_ptr<char[]> Buffer_;
   std::size_t Position_ = 0;
   std::size_t Filled_ = 0;

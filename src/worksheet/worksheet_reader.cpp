@@ -7,8 +7,9 @@
 
 namespace kaldrex {
 
-std::string WorksheetReader::ReadDescription(const std::string& name) {
-  OpenedFile opened = Files_.OpenForReading(name);
+std::string WorksheetReader::ReadDescription(const std::string& name, std::int64_t listed_size) {
+  if (!Opener_) Opener_ = Files_.OpenerForThread();
+  OpenedFile opened = Opener_->Open(name, listed_size);
   if (opened.Error || !opened.File) {
     // A service that fails without saying why still must not look like success.
     const int code = opened.Error ? DosErrorCode(opened.Error) : kDosGeneralFailure;
@@ -25,6 +26,9 @@ std::string WorksheetReader::ReadDescription(const std::string& name) {
     if (text.empty()) text.assign(1, ' ');
     return text;
   } catch (const ByteReadFailure& failure) {
+    if (failure.Error == MakeError(FileError::kNotRegularFile))
+      RaiseRuntimeError(
+          {DosErrorCode(failure.Error), kSiteWorksheetOpen, WorksheetFailureDetail(name), name, failure.Error});
     RaiseRuntimeError({kErrorReadPastEnd, kSiteWorksheetRead, WorksheetFailureDetail(name), name, failure.Error});
   }
 }

@@ -5,12 +5,15 @@
 //
 // Failures end the run through RaiseRuntimeError, with a detail line
 // "Worksheet: <name on disk>" (unprintable bytes escaped):
-//  - the file cannot be opened: the DOS code of the cause (dos_error_codes.h),
-//    at kSiteWorksheetOpen;
+//  - the file cannot be opened, or turns out at a read to be no regular
+//    file: the DOS code of the cause (dos_error_codes.h), at
+//    kSiteWorksheetOpen;
 //  - the bytes run out before the walk is done, or a read fails:
 //    kErrorReadPastEnd (100), at kSiteWorksheetRead. A failed read is reported
 //    like a short file: either way the worksheet cannot be walked to its end.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,15 +27,21 @@ namespace kaldrex {
 inline constexpr FailureSite kSiteWorksheetOpen{0x0002, 0x0001};
 inline constexpr FailureSite kSiteWorksheetRead{0x0002, 0x0002};
 
+// For one thread: files are opened through a FileOpener of the thread's own,
+// made at the first file.
 class WorksheetReader {
  public:
   explicit WorksheetReader(FileService& files) : Files_(files) {}
 
-  // The description of the worksheet opened by name.
-  std::string ReadDescription(const std::string& name);
+  // The description of the worksheet opened by name, which the directory
+  // listing saw as a regular file of listed_size bytes (see
+  // FileOpener::Open). One found to be no regular file after all fails as
+  // one refused at its opening does.
+  std::string ReadDescription(const std::string& name, std::int64_t listed_size);
 
  private:
   FileService& Files_;
+  std::unique_ptr<FileOpener> Opener_;
   std::optional<ByteReader> Reader_;  // made at the first file
 };
 

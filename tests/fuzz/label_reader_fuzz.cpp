@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t Piece;
   };
   constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
-  constexpr std::size_t kDefault = ByteReader::kDefaultBlockSize;
+  constexpr std::size_t kDefault = ByteReader::kFirstBlockSize;
   constexpr std::array<Reads, 8> kReads{
       {{1, kWhole}, {7, kWhole}, {7, 3}, {512, kWhole}, {512, 5}, {kDefault, kWhole}, {kDefault, 1}, {kDefault, 100}}};
   for (const auto& [block, piece] : kReads) {
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WorksheetReader by_name(files);
   for (int round = 0; round < 2; ++round) {
     try {
-      const std::string description = by_name.ReadDescription("SHEET.WK1");
+      const std::string description = by_name.ReadDescription("SHEET.WK1", static_cast<std::int64_t>(bytes.size()));
       Check(!expected.RanOut, "a short file is not read as a description");
       Check(description == (expected.Text.empty() ? " " : expected.Text), "the description is the label text");
     } catch (const RuntimeError& error) {
