@@ -89,9 +89,15 @@ std::string ReadFileBytes(const char* name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// One update as the program runs it, with the given thread count.
+using Reads = PosixFileService::Reads;
+
+// One update as the program runs it, with the given thread count, reading
+// the worksheets through io_uring where the kernel allows it or by plain calls.
 struct Updater {
-  explicit Updater(unsigned threads) : directories(threads) { state.Threads = threads; }
+  explicit Updater(unsigned threads, Reads reads = Reads::kIoUringWhereAllowed)
+      : files(PosixFileService::Temporaries::kUnnamedWhereSupported, reads), directories(threads) {
+    state.Threads = threads;
+  }
 
   std::string Update(UpdateMode mode) {
     state.Mode = mode;
@@ -120,6 +126,15 @@ class ParallelUpdate : public ::testing::Test {
   ScopedCurrentDirectory inside{dir.path()};
 };
 
+// The same, reading through io_uring (where the kernel allows it) and by
+// plain calls.
+class ParallelReads : public ParallelUpdate, public ::testing::WithParamInterface<Reads> {};
+
+INSTANTIATE_TEST_SUITE_P(Reads, ParallelReads, ::testing::Values(Reads::kIoUringWhereAllowed, Reads::kPlain),
+                         [](const ::testing::TestParamInfo<Reads>& info) {
+                           return info.param == Reads::kPlain ? "Plain" : "IoUring";
+                         });
+
 TEST_F(ParallelUpdate, ScanTablesAreTheSameWithAnyThreadCount) {
   FixedDateService dates;
   PosixDirectoryService one(1);
@@ -139,8 +154,8 @@ TEST_F(ParallelUpdate, ScanTablesAreTheSameWithAnyThreadCount) {
   }
 }
 
-TEST_F(ParallelUpdate, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
-  Updater one(1), many(kManyThreads);
+TEST_P(ParallelReads, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
+  Updater one(1, GetParam()), many(kManyThreads, GetParam());
   const std::string complete = one.Update(UpdateMode::kComplete);
   EXPECT_EQ(many.Update(UpdateMode::kComplete), complete);
   EXPECT_EQ(many.Update(UpdateMode::kComplete), complete);
@@ -163,12 +178,36 @@ TEST_F(ParallelUpdate, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
   }
 }
 
+TEST_F(ParallelUpdate, ReadingByPlainCallsWritesTheFilesTheRingDoes) {
+  Updater ring(kManyThreads, Reads::kIoUringWhereAllowed), plain_one(1, Reads::kPlain),
+      plain_many(kManyThreads, Reads::kPlain);
+  const std::string complete = ring.Update(UpdateMode::kComplete);
+  EXPECT_EQ(plain_one.Update(UpdateMode::kComplete), complete);
+  EXPECT_EQ(plain_one.names, ring.names);
+  EXPECT_EQ(plain_many.Update(UpdateMode::kComplete), complete);
+  EXPECT_EQ(plain_many.names, ring.names);
+  // New worksheets read in an incremental update, some larger than a first read.
+  WriteWorksheets(dir.path(), kWorksheets, 200);
+  testing::WriteWorksheetFile(
+      dir / "LARGE.WK1",
+      WorksheetBuilder().Beginning().Record(0x63, std::string(9000, 'z')).Label("Far").End().Bytes());
+  const std::string incremental = ring.Update(UpdateMode::kIncremental);
+  EXPECT_NE(incremental.find("Far"), std::string::npos);
+  dir.WriteFile("List123.Txt", complete);
+  dir.WriteFile(".List123.Names", plain_many.names);
+  EXPECT_EQ(plain_many.Update(UpdateMode::kIncremental), incremental);
+  EXPECT_EQ(plain_many.names, ring.names);
+}
+
 // Real files, where opening the worksheet named held waits until the opening
 // of the one named first_to_fail has returned.
 class HeldFileService : public PosixFileService {
  public:
-  HeldFileService(std::string held, std::string first_to_fail)
-      : Held_(std::move(held)), FirstToFail_(std::move(first_to_fail)), Released_(Release_.get_future()) {}
+  HeldFileService(std::string held, std::string first_to_fail, Reads reads)
+      : PosixFileService(Temporaries::kUnnamedWhereSupported, reads),
+        Held_(std::move(held)),
+        FirstToFail_(std::move(first_to_fail)),
+        Released_(Release_.get_future()) {}
 
   std::unique_ptr<FileOpener> OpenerForThread() override {
     return std::make_unique<HeldOpener>(*this, PosixFileService::OpenerForThread());
@@ -224,7 +263,7 @@ void ExpectSame(const Failure& actual, const Failure& expected, const std::strin
   EXPECT_EQ(actual.Detail, expected.Detail) << what;
 }
 
-TEST_F(ParallelUpdate, TheFirstDamagedWorksheetInScanOrderIsReportedEveryTime) {
+TEST_P(ParallelReads, TheFirstDamagedWorksheetInScanOrderIsReportedEveryTime) {
   FixedDateService dates;
   PosixDirectoryService directories(kManyThreads);
   const std::vector<WorksheetEntry> table = ScanWorksheets(directories, dates, kWorksheetPattern).Table;
@@ -242,7 +281,7 @@ TEST_F(ParallelUpdate, TheFirstDamagedWorksheetInScanOrderIsReportedEveryTime) {
                                                  .Bytes());
   fs::remove(dir / later);
 
-  PosixFileService files;
+  PosixFileService files(PosixFileService::Temporaries::kUnnamedWhereSupported, GetParam());
   const Failure expected = FailureOf(files, table, 1);
   ExpectSame(expected, {kErrorReadPastEnd, kSiteWorksheetRead, "Worksheet: " + earlier}, "one thread");
 
@@ -251,7 +290,7 @@ TEST_F(ParallelUpdate, TheFirstDamagedWorksheetInScanOrderIsReportedEveryTime) {
   // before the earlier one (most likely claimed together with it) waits
   // until then, so the earlier one is read only after the later one failed.
   for (int run = 0; run < 3; ++run) {
-    HeldFileService held(table[earlier_at - 1].RealName, later);
+    HeldFileService held(table[earlier_at - 1].RealName, later, GetParam());
     ExpectSame(FailureOf(held, table, kManyThreads), expected, "held run");
     EXPECT_TRUE(held.WasReleased) << "the later worksheet was not opened while the held one waited";
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/description_extraction.h"
+#include "platform/posix_file_service.h"
 #include "platform/runtime_error.h"
 #include "platform/thread_count.h"
 #include "support/memory_input_file.h"
@@ -219,10 +220,10 @@ class LimitedUpdate : public ::testing::Test {
     std::string ListButDate;  // the list file without its last line, the date
   };
 
-  Outcome Update(const char* threads, testing::ProcessOptions options) {
+  Outcome Update(const char* threads, const char* no_io_uring, testing::ProcessOptions options) {
     fs::remove(dir / "List123.Txt");
     fs::remove(dir / ".List123.Names");
-    options.Environment = {{std::string(kThreadsVariable), threads}};
+    options.Environment = {{std::string(kThreadsVariable), threads}, {std::string(kNoIoUringVariable), no_io_uring}};
     const testing::ProcessResult result = testing::RunProgramBinary({"--update", dir.path().string()}, options);
     EXPECT_FALSE(result.TimedOut);
     std::ifstream in(dir / "List123.Txt", std::ios::binary);
@@ -248,16 +249,20 @@ TEST_F(LimitedUpdate, OneThreadAndManyGiveTheSameCatalogue) {
     cases.push_back({"40 MiB of address space", {.AddressSpaceLimit = 40L << 20}});
     cases.push_back({"200 MiB of address space", {.AddressSpaceLimit = 200L << 20}});
   }
-  for (const Case& c : cases) {
-    const Outcome alone = Update("1", c.Options);
-    ASSERT_EQ(alone.Status, 0) << c.What << ": " << alone.Summary;
-    ASSERT_EQ(alone.Summary, "300 worksheets: 300 read, 0 kept, 0 dropped\n") << c.What;
-    ASSERT_NE(alone.ListButDate.find("Sheet 299"), std::string::npos) << c.What;
-    for (int run = 0; run < 3; ++run) {
-      const Outcome many = Update("16", c.Options);
-      EXPECT_EQ(many.Status, 0) << c.What << ": " << many.Summary;
-      EXPECT_EQ(many.Summary, alone.Summary) << c.What;
-      EXPECT_EQ(many.ListButDate, alone.ListButDate) << c.What;
+  // Read through io_uring where the kernel allows it, and forced to plain calls.
+  for (const char* no_io_uring : {"0", "1"}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.What) + ", " + kNoIoUringVariable + "=" + no_io_uring;
+      const Outcome alone = Update("1", no_io_uring, c.Options);
+      ASSERT_EQ(alone.Status, 0) << what << ": " << alone.Summary;
+      ASSERT_EQ(alone.Summary, "300 worksheets: 300 read, 0 kept, 0 dropped\n") << what;
+      ASSERT_NE(alone.ListButDate.find("Sheet 299"), std::string::npos) << what;
+      for (int run = 0; run < 3; ++run) {
+        const Outcome many = Update("16", no_io_uring, c.Options);
+        EXPECT_EQ(many.Status, 0) << what << ": " << many.Summary;
+        EXPECT_EQ(many.Summary, alone.Summary) << what;
+        EXPECT_EQ(many.ListButDate, alone.ListButDate) << what;
+      }
     }
   }
 }

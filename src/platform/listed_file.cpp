@@ -54,7 +54,6 @@ ReadResult ListedFile::Read(char* buffer, std::size_t size) {
     Offset_ += count;
     return {count, {}};
   }
-  if (HeadError_ && !WouldWait(HeadError_.value())) return {0, HeadError_};
   if (Fd_.get() < 0) {
     if (const std::error_code error = Reopen()) return {0, error};
   } else if (!Checked_ && Offset_ >= Listed_) {

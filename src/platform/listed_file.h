@@ -22,13 +22,10 @@ class ListedFile final : public InputFile {
   ListedFile(FileDescriptor fd, int root, std::string name, std::uint64_t listed_size)
       : Fd_(std::move(fd)), Root_(root), Name_(std::move(name)), Listed_(listed_size) {}
 
-  // Room for the first bytes read by other means, and how they came out:
-  // count bytes, or error (EAGAIN meaning none yet, as from a FIFO).
+  // Room for the first bytes read by other means, and how many came. A
+  // read that failed gave none: the plain way then finds out why.
   char* HeadRoom() { return Head_.data(); }
-  void SetHead(std::size_t count, std::error_code error) {
-    HeadCount_ = count;
-    HeadError_ = error;
-  }
+  void SetHead(std::size_t count) { HeadCount_ = count; }
 
   ReadResult Read(char* buffer, std::size_t size) override;
 
@@ -47,7 +44,6 @@ class ListedFile final : public InputFile {
   bool Checked_ = false;      // known to be a regular file
   std::array<char, kFirstReadBytes> Head_;
   std::size_t HeadCount_ = 0;
-  std::error_code HeadError_;
 };
 
 // Opens name in the directory root (O_NONBLOCK) into a ListedFile; the

@@ -21,6 +21,10 @@ namespace {
 constexpr unsigned kRingEntries = 4;
 constexpr unsigned kSlot = 0;
 
+// Reads in a row that would have waited for the disk before the opener
+// gives the ring up.
+constexpr unsigned kWouldWaitToGoPlain = 16;
+
 enum Step : std::uint64_t { kOpen, kRead, kClose, kSteps };
 
 std::error_code ErrorOf(int negative_errno) { return {-negative_errno, std::generic_category()}; }
@@ -71,6 +75,11 @@ class Ring {
     open->flags |= IOSQE_IO_HARDLINK;  // the read and close follow whatever the open gave
     open->user_data = kOpen;
     io_uring_prep_read(read, kSlot, head, count, 0);
+    // A ring waits on a FIFO or socket for data, O_NONBLOCK or not: only
+    // RWF_NOWAIT makes the read end at once. A regular file whose pages are
+    // not cached ends so too, its reading started; it is then read the
+    // plain way (see ListedFile).
+    read->rw_flags = RWF_NOWAIT;
     read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
     read->user_data = kRead;
     io_uring_prep_close_direct(close, kSlot);
@@ -148,7 +157,7 @@ class UringOpener : public FileOpener {
   ~UringOpener() override { Ring_.TearDown(); }  // before Abandoned_ goes
 
   OpenedFile Open(const std::string& name, std::int64_t listed_size) override {
-    if (Broken_ || listed_size <= 0 || static_cast<std::uint64_t>(listed_size) > kFirstReadBytes)
+    if (Plain_ || listed_size <= 0 || static_cast<std::uint64_t>(listed_size) > kFirstReadBytes)
       return OpenListedFile(Root_, name, listed_size);
     const auto count = static_cast<unsigned>(listed_size);
     auto file = std::make_unique<ListedFile>(FileDescriptor(-1), Root_, name, count);
@@ -157,15 +166,18 @@ class UringOpener : public FileOpener {
       // The plain way from now on. A read that was submitted but never
       // seen to complete may still write the room it was given: that is
       // kept until the ring has gone.
-      Broken_ = true;
+      Plain_ = true;
       Abandoned_ = std::move(file);
       return OpenListedFile(Root_, name, listed_size);
     }
     if (results[kOpen] < 0) return {nullptr, ErrorOf(results[kOpen])};
     if (results[kRead] >= 0) {
-      file->SetHead(static_cast<std::size_t>(results[kRead]), {});
-    } else {
-      file->SetHead(0, ErrorOf(results[kRead]));
+      file->SetHead(static_cast<std::size_t>(results[kRead]));
+      WouldWaitInARow_ = 0;
+    } else if (results[kRead] == -EAGAIN && ++WouldWaitInARow_ >= kWouldWaitToGoPlain) {
+      // Files whose pages are not in memory, one after another: the disk
+      // sets the pace, and each read costs less the plain way.
+      Plain_ = true;
     }
     // A failed close is not reported (and of a direct descriptor cannot lose data).
     return {std::move(file), {}};
@@ -174,7 +186,8 @@ class UringOpener : public FileOpener {
  private:
   int Root_;
   Ring Ring_;
-  bool Broken_ = false;
+  bool Plain_ = false;  // reads the plain way from now on
+  unsigned WouldWaitInARow_ = 0;
   std::unique_ptr<ListedFile> Abandoned_;
 };
 

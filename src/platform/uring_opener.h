@@ -5,7 +5,10 @@
 // table (and its lock, shared by every thread) is never touched. A file the
 // listing saw as larger than kFirstReadBytes, or as empty, is opened by
 // plain system calls, as is the rest of a file that wants more than its
-// first read gave (see ListedFile).
+// first read gave (see ListedFile). The first read never waits (RWF_NOWAIT:
+// a ring would wait on a FIFO whatever its flags); one that would have, be
+// it a FIFO or a file not in memory, leaves the file to the plain way, and
+// after a run of such files the opener reads by plain calls alone.
 
 #include <memory>
 
