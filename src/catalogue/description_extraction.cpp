@@ -150,7 +150,10 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
       }
     }
   };
-  RunWorkers(threads, read, [&](unsigned running) { index.SetWorkers(running); });
+  // Each reader opens and closes its worksheets on its own thread: a file
+  // table of its own spares the shared one's lock.
+  RunWorkers(
+      threads, read, [&](unsigned running) { index.SetWorkers(running); }, WorkerFiles::kOwnCopy);
   ThrowIfCancelled(cancel);
 
   std::size_t read_count = 0;

@@ -158,23 +158,26 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
   StreamedWorkIndex index(kExaminedAtOnce);
   std::vector<DirectoryEntry> beyond;
   std::error_code error;
-  RunWorkers(threads, [&](unsigned worker) {
-    if (worker == 0) {
-      const PublishedAtEnd published(index, entries);
-      while (entries.size() < room && ReadNextName(dir, wanted, entries, error, cancel)) {
-        if (entries.size() % kPublishedAtOnce == 0) index.Publish(entries.size());
-      }
-      if (entries.size() == room)
-        while (ReadNextName(dir, wanted, beyond, error, cancel)) {
+  RunWorkers(
+      threads,
+      [&](unsigned worker) {
+        if (worker == 0) {
+          const PublishedAtEnd published(index, entries);
+          while (entries.size() < room && ReadNextName(dir, wanted, entries, error, cancel)) {
+            if (entries.size() % kPublishedAtOnce == 0) index.Publish(entries.size());
+          }
+          if (entries.size() == room)
+            while (ReadNextName(dir, wanted, beyond, error, cancel)) {
+            }
         }
-    }
-    for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
-      for (std::size_t at = batch.Begin; at < batch.End; ++at) {
-        ThrowIfCancelled(cancel);
-        Examine(dir_fd, stored[at], facts[at]);
-      }
-    }
-  });
+        for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
+          for (std::size_t at = batch.Begin; at < batch.End; ++at) {
+            ThrowIfCancelled(cancel);
+            Examine(dir_fd, stored[at], facts[at]);
+          }
+        }
+      },
+      {}, WorkerFiles::kOwnCopy);  // each examines on a file table of its own: no shared lock, no shared count
   if (beyond.empty()) {
     DateAndDropMissing(entries, facts.get());
     return error;

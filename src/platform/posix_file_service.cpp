@@ -95,12 +95,23 @@ class PosixSignalHold : public SignalHold {
   sigset_t Previous_;
 };
 
+// Lets the lock on fd go. Closing fd would do it only once no other copy
+// of the descriptor is left, and a worker thread's own file table may hold
+// one (see work_sharing.cpp).
+void Unlock(const FileDescriptor& fd) {
+  // Fails only for a descriptor without a lock: nothing to let go then.
+  if (fd.get() >= 0) (void)Flock(fd.get(), LOCK_UN);
+}
+
 class PosixFileLock : public FileLock {
  public:
   explicit PosixFileLock(FileDescriptor fd) : Fd_(std::move(fd)) {}
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+  ~PosixFileLock() override { Unlock(Fd_); }
 
  private:
-  FileDescriptor Fd_;  // the lock goes with the descriptor
+  FileDescriptor Fd_;
 };
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
@@ -251,6 +262,7 @@ class PosixStagedFile : public StagedFile {
   ~PosixStagedFile() override {
     // Ours alone, and still locked: nothing better to do when it cannot go.
     if (!Temporary.empty()) (void)::unlinkat(Root, Temporary.c_str(), 0);
+    Unlock(Fd);
   }
 
   std::unique_ptr<PosixSignalHold> Held;  // let go last, once the name is gone

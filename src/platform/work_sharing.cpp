@@ -1,6 +1,7 @@
 #include "platform/work_sharing.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <exception>
@@ -124,11 +125,20 @@ namespace {
 struct WorkerThread {
   const std::function<void(unsigned)>* Guarded = nullptr;
   unsigned Worker = 0;
+  bool OwnFiles = false;
   pthread_t Thread{};
 };
 
 void* RunWorkerThread(void* argument) {
   const auto* thread = static_cast<const WorkerThread*>(argument);
+  // A file table of the thread's own: every open and close of the process
+  // otherwise takes the one lock of the table all threads share, and every
+  // call given a descriptor (fstatat in the listed directory) counts a
+  // reference on its file that all threads write. Where it is refused
+  // (EPERM in some containers) the thread goes on with the shared one.
+  // Its copy holds what was open when it started: the locks and temporary
+  // files of the run are let go explicitly, so a copy keeps none of them.
+  if (thread->OwnFiles) (void)::unshare(CLONE_FILES);
   (*thread->Guarded)(thread->Worker);  // lets nothing out
   return nullptr;
 }
@@ -175,7 +185,7 @@ class StartedThreads {
 }  // namespace
 
 void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work,
-                const std::function<void(unsigned running)>& started) {
+                const std::function<void(unsigned running)>& started, WorkerFiles files) {
   std::exception_ptr first_escape;
   std::mutex escape_mutex;  // taken only when a worker lets an exception out
   const std::function<void(unsigned)> guarded = [&](unsigned worker) {
@@ -198,7 +208,7 @@ void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& wo
     const StartedThreads joined(running);
     const WorkerAttributes attributes;
     for (unsigned worker = 1; worker < threads; ++worker) {
-      WorkerThread& thread = running.emplace_back(WorkerThread{&guarded, worker});
+      WorkerThread& thread = running.emplace_back(WorkerThread{&guarded, worker, files == WorkerFiles::kOwnCopy});
       if (::pthread_create(&thread.Thread, attributes.get(), RunWorkerThread, &thread) != 0) {
         running.pop_back();
         break;  // no more threads to be had: those running share the work

@@ -156,8 +156,16 @@ inline constexpr std::size_t kWorkerGuardBytes = std::size_t{64} << 10;
 // Work is meant to keep its own failures as results; an exception it lets out
 // anyway is rethrown here, on the calling thread, after every worker has
 // ended (the first one caught wins).
+//
+// With files kOwnCopy each thread but the calling one takes a copy of the
+// process's file table as it starts (unshare(CLONE_FILES); where that is
+// refused it goes on with the shared one): its opens and closes then take
+// no lock that all threads share. The copy holds what was open then, and
+// only that: work that opens files on it must not be handed descriptors
+// opened later, nor keep a descriptor it opened past its end.
+enum class WorkerFiles { kShared, kOwnCopy };
 void RunWorkers(unsigned threads, const std::function<void(unsigned worker)>& work,
-                const std::function<void(unsigned running)>& started = {});
+                const std::function<void(unsigned running)>& started = {}, WorkerFiles files = WorkerFiles::kShared);
 
 // Runs body(first, last) over ranges that together cover items 0 .. items - 1
 // once each. With fewer than least_per_thread items for each of two threads,
