@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime_error.h"
 #include "platform/work_sharing.h"
@@ -20,27 +21,43 @@ namespace {
 
 // Worksheets claimed at a time: few enough that the threads end close
 // together, enough that they rarely meet on the shared index.
-constexpr std::size_t kClaimedAtOnce = 4;
+constexpr std::size_t kClaimedAtOnce = 8;
 
 const std::string& OpenName(const WorksheetEntry& entry) {
   return entry.RealName.empty() ? entry.Name : entry.RealName;
 }
 
+// The files of table[pending[first..last)], for WorksheetReader::OpenAhead.
+std::vector<ListedName> ListedNames(const std::vector<WorksheetEntry>& table, const std::uint32_t* pending,
+                                    std::size_t count) {
+  std::vector<ListedName> names(count);
+  for (std::size_t at = 0; at < count; ++at) names[at] = {&OpenName(table[pending[at]]), table[pending[at]].Size};
+  return names;
+}
+
+std::vector<std::uint32_t> NewEntries(const std::vector<WorksheetEntry>& table) {
+  std::vector<std::uint32_t> pending;  // positions of the new entries, in table order
+  for (std::size_t at = 0; at < table.size(); ++at)
+    if (table[at].IsNew) pending.push_back(static_cast<std::uint32_t>(at));
+  return pending;
+}
+
 std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, ReadProgress* progress,
                        const CancelToken* cancel) {
-  const auto is_new = [](const WorksheetEntry& entry) { return entry.IsNew; };
-  const std::size_t total =
-      progress == nullptr ? 0 : static_cast<std::size_t>(std::count_if(table.begin(), table.end(), is_new));
-  std::size_t read = 0;
+  const std::vector<std::uint32_t> pending = NewEntries(table);
   WorksheetReader reader(files);
-  for (WorksheetEntry& entry : table) {
-    if (!entry.IsNew) continue;
+  for (std::size_t first = 0; first < pending.size(); first += kClaimedAtOnce) {
+    const std::size_t count = std::min(kClaimedAtOnce, pending.size() - first);
     ThrowIfCancelled(cancel);
-    entry.Description = reader.ReadDescription(OpenName(entry), entry.Size);
-    ++read;
-    if (progress != nullptr) progress->Advance(read, total);
+    reader.OpenAhead(ListedNames(table, pending.data() + first, count));
+    for (std::size_t at = first; at < first + count; ++at) {
+      ThrowIfCancelled(cancel);
+      WorksheetEntry& entry = table[pending[at]];
+      entry.Description = reader.ReadDescription(OpenName(entry), entry.Size);
+      if (progress != nullptr) progress->Advance(at + 1, pending.size());
+    }
   }
-  return read;
+  return pending.size();
 }
 
 // What one thread leaves behind: its failure lowest in table order, if any.
@@ -85,9 +102,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
                                 const ExtractionOptions& options) {
   if (options.Threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
 
-  std::vector<std::uint32_t> pending;  // positions of the new entries, in table order
-  for (std::size_t at = 0; at < table.size(); ++at)
-    if (table[at].IsNew) pending.push_back(static_cast<std::uint32_t>(at));
+  const std::vector<std::uint32_t> pending = NewEntries(table);
   const auto threads =
       static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastWorksheetsPerThread));
   if (threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
@@ -120,6 +135,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
         if (index.Leave()) return;
         continue;
       }
+      reader.OpenAhead(ListedNames(table, pending.data() + batch.Begin, batch.End - batch.Begin));
       for (std::size_t k = batch.Begin; k < batch.End; ++k) {
         if (outcome.FailedAt && pending[k] > *outcome.FailedAt) break;  // nothing after it can come first
         if (cancel != nullptr && cancel->Requested()) {

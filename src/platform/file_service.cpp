@@ -32,6 +32,11 @@ class ServiceOpener : public FileOpener {
 
 }  // namespace
 
+void FileOpener::OpenTogether(std::span<const ListedName> names, std::span<OpenedFile> opened) {
+  for (std::size_t at = 0; at < names.size() && at < opened.size(); ++at)
+    opened[at] = Open(*names[at].Name, names[at].ListedSize);
+}
+
 std::unique_ptr<FileOpener> FileService::OpenerForThread() { return OpenerThrough(*this); }
 
 std::unique_ptr<FileOpener> OpenerThrough(FileService& files) { return std::make_unique<ServiceOpener>(files); }

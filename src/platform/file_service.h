@@ -94,6 +94,12 @@ struct LockTry {
   std::error_code Error;
 };
 
+// A file to open that a listing saw as a regular file of ListedSize bytes.
+struct ListedName {
+  const std::string* Name = nullptr;
+  std::int64_t ListedSize = 0;
+};
+
 // Opens files for reading one after another, for one thread: what a thread
 // needs to open them cheaply (a ring of its own, say) lives as long as the
 // opener does.
@@ -109,6 +115,13 @@ class FileOpener {
   // file replaced after the listing by one that is not regular is read no
   // further than listed_size, and no read waits on it.
   [[nodiscard]] virtual OpenedFile Open(const std::string& name, std::int64_t listed_size) = 0;
+
+  // How many files OpenTogether takes at a time to better effect than Open
+  // one by one; 1 when none.
+  virtual std::size_t Together() const { return 1; }
+  // Opens each of names (at most Together() of them) as Open does, into
+  // opened[i] for names[i]; this one calls Open for each in turn.
+  virtual void OpenTogether(std::span<const ListedName> names, std::span<OpenedFile> opened);
 };
 
 // Failures of files that the system does not name itself.

@@ -1,5 +1,7 @@
 #include "worksheet/worksheet_reader.h"
 
+#include <algorithm>
+
 #include "platform/runtime_error.h"
 #include "text/printable_name.h"
 #include "worksheet/dos_error_codes.h"
@@ -7,9 +9,32 @@
 
 namespace kaldrex {
 
-std::string WorksheetReader::ReadDescription(const std::string& name, std::int64_t listed_size) {
+FileOpener& WorksheetReader::Opener() {
   if (!Opener_) Opener_ = Files_.OpenerForThread();
-  OpenedFile opened = Opener_->Open(name, listed_size);
+  return *Opener_;
+}
+
+void WorksheetReader::OpenAhead(std::span<const ListedName> next) {
+  AheadNames_.clear();
+  Ahead_.clear();
+  Next_ = 0;
+  const std::size_t together = std::min(Opener().Together(), next.size());
+  if (together <= 1) return;
+  for (std::size_t at = 0; at < together; ++at) AheadNames_.push_back(*next[at].Name);
+  Ahead_.resize(together);
+  Opener().OpenTogether(next.first(together), Ahead_);
+}
+
+std::string WorksheetReader::ReadDescription(const std::string& name, std::int64_t listed_size) {
+  OpenedFile opened;
+  if (Next_ < Ahead_.size() && AheadNames_[Next_] == name) {
+    opened = std::move(Ahead_[Next_++]);
+  } else {
+    // Not the one opened next after all (its reader left, say): none of those is.
+    Ahead_.clear();
+    Next_ = 0;
+    opened = Opener().Open(name, listed_size);
+  }
   if (opened.Error || !opened.File) {
     // A service that fails without saying why still must not look like success.
     const int code = opened.Error ? DosErrorCode(opened.Error) : kDosGeneralFailure;

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/file_service.h"
 #include "platform/runtime_error.h"
@@ -33,6 +35,12 @@ class WorksheetReader {
  public:
   explicit WorksheetReader(FileService& files) : Files_(files) {}
 
+  // Tells the worksheets to be read next, in the order they will be: the
+  // opener opens as many of them together now as it opens better so (see
+  // FileOpener::Together), and ReadDescription takes them in turn. A
+  // failure to open one is told when it is read, as if opened then.
+  void OpenAhead(std::span<const ListedName> next);
+
   // The description of the worksheet opened by name, which the directory
   // listing saw as a regular file of listed_size bytes (see
   // FileOpener::Open). One found to be no regular file after all fails as
@@ -40,9 +48,15 @@ class WorksheetReader {
   std::string ReadDescription(const std::string& name, std::int64_t listed_size);
 
  private:
+  FileOpener& Opener();
+
   FileService& Files_;
   std::unique_ptr<FileOpener> Opener_;
   std::optional<ByteReader> Reader_;  // made at the first file
+  // Opened ahead: the names and what opening them gave, taken from Next_ on.
+  std::vector<std::string> AheadNames_;
+  std::vector<OpenedFile> Ahead_;
+  std::size_t Next_ = 0;
 };
 
 // The detail line of a failure report for the worksheet opened as name.
