@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -47,18 +48,39 @@ TEST(LocalDays, AgreeWithLocaltimeAroundClockChanges) {
                            "LHST-10:30LHDT-11,M10.1.0,M4.1.0", "XST+11:59:59"}) {
     const ScopedTimeZone in_zone(zone);
     for (const bool backwards : {false, true}) {
-      LocalDays days;
-      for (int visit = 0; visit < 3; ++visit) {
-        for (std::size_t k = 0; k < times.size(); ++k) {
-          const std::time_t at = backwards ? times[times.size() - 1 - k] : times[k];
-          // The day alone, or with the time: one answer either way.
-          if (k % 2 == 0) {
-            ASSERT_EQ(days.DayOf(at), ByLocaltime(at).Date)
-                << zone << (backwards ? ", backwards" : "") << ", at " << at;
-          } else {
-            ASSERT_EQ(days.TimeOf(at), ByLocaltime(at)) << zone << (backwards ? ", backwards" : "") << ", at " << at;
+      // Made for no span, for the span of the times, and with room for
+      // fewer days than they have.
+      const auto [first, last] = std::minmax_element(times.begin(), times.end());
+      for (LocalDays days : {LocalDays(), LocalDays(*first, *last, times.size()), LocalDays(*first, *last, 2)}) {
+        for (int visit = 0; visit < 3; ++visit) {
+          for (std::size_t k = 0; k < times.size(); ++k) {
+            const std::time_t at = backwards ? times[times.size() - 1 - k] : times[k];
+            // The day alone, or with the time: one answer either way.
+            if (k % 2 == 0) {
+              ASSERT_EQ(days.DayOf(at), ByLocaltime(at).Date)
+                  << zone << (backwards ? ", backwards" : "") << ", at " << at;
+            } else {
+              ASSERT_EQ(days.TimeOf(at), ByLocaltime(at)) << zone << (backwards ? ", backwards" : "") << ", at " << at;
+            }
           }
         }
+      }
+    }
+  }
+}
+
+// Files dated over sixty years, each day met at several hours: a table made
+// for the span answers as localtime_r does everywhere in it.
+TEST(LocalDays, ATableForALongSpanAgreesWithLocaltime) {
+  constexpr std::time_t kDay = 24 * 60 * 60;
+  constexpr std::time_t kFirst = -3650 * kDay;  // 1960
+  constexpr std::time_t kLast = 18250 * kDay;   // 2019
+  for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "NPT-5:45"}) {
+    const ScopedTimeZone in_zone(zone);
+    LocalDays days(kFirst, kLast, 100'000);
+    for (const std::time_t hour : {1, 23, 12, 5}) {
+      for (std::time_t at = kFirst + hour * 3600; at <= kLast; at += 7 * kDay + 3) {
+        ASSERT_EQ(days.DayOf(at), ByLocaltime(at).Date) << zone << ", at " << at;
       }
     }
   }

@@ -1,12 +1,13 @@
 #include "platform/local_days.h"
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 
 namespace kaldrex {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
-constexpr std::size_t kSlots = 2048;  // more than five years of days without two sharing a slot
 // The calendar arithmetic below holds for these years.
 constexpr int kFirstPlainYear = 1;
 constexpr int kLastPlainYear = 9999;
@@ -34,13 +35,24 @@ bool IsPlain(std::time_t seconds, long offset) {
 
 }  // namespace
 
-LocalDays::LocalDays() : Slots_(kSlots) {}
+LocalDays::LocalDays() : LocalDays(0, kDefaultSlots) {}
+
+LocalDays::LocalDays(std::time_t first, std::time_t last, std::size_t count)
+    : LocalDays(FloorDivide(std::min(first, last), kSecondsPerDay), [&] {
+        const auto span = static_cast<std::uint64_t>(FloorDivide(std::max(first, last), kSecondsPerDay) -
+                                                     FloorDivide(std::min(first, last), kSecondsPerDay)) +
+                          1;
+        return std::min<std::uint64_t>(
+            {std::bit_ceil(span), std::bit_ceil(std::max<std::size_t>(count, 1)), kMostSlots});
+      }()) {}
+
+LocalDays::LocalDays(std::int64_t first_day, std::size_t slots) : FirstDay_(first_day), Slots_(slots) {}
 
 CivilDate LocalDays::DayOf(std::time_t seconds) { return TimeOf(seconds).Date; }
 
 LocalTime LocalDays::TimeOf(std::time_t seconds) {
   const std::int64_t utc_day = FloorDivide(seconds, kSecondsPerDay);
-  Slot& slot = Slots_[static_cast<std::size_t>(utc_day) & (kSlots - 1)];
+  Slot& slot = Slots_[static_cast<std::size_t>(utc_day - FirstDay_) & (Slots_.size() - 1)];
   if (slot.UtcDay == utc_day && slot.Kind == kPlain) {
     const std::int64_t shifted = seconds + slot.Offset;
     const auto second_of_day = static_cast<int>(shifted - FloorDivide(shifted, kSecondsPerDay) * kSecondsPerDay);

@@ -6,8 +6,11 @@
 // a day with a clock change, or a time zone that counts leap seconds, fails
 // that test and keeps asking localtime_r. A day is tested on its second
 // visit, so times on all different days cost no more than localtime_r alone.
-// Uses the time zone as it is when each day is first met.
+// Uses the time zone as it is when each day is first met. Days are kept in a
+// table with a place for each day of the span it is made for, so a listing
+// whose dates span many years meets no day twice for want of room.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -30,7 +33,14 @@ struct LocalTime {
 
 class LocalDays {
  public:
+  // Room for kDefaultSlots days.
   LocalDays();
+  // Room for the days from that of first to that of last (either order),
+  // but no more than count times met can use, nor kMostSlots.
+  LocalDays(std::time_t first, std::time_t last, std::size_t count);
+
+  static constexpr std::size_t kDefaultSlots = 2048;               // more than five years
+  static constexpr std::size_t kMostSlots = std::size_t{1} << 15;  // about ninety years
 
   // The local day of seconds; all zeros when localtime_r fails.
   CivilDate DayOf(std::time_t seconds);
@@ -46,6 +56,9 @@ class LocalDays {
     State Kind = kEmpty;
   };
 
+  explicit LocalDays(std::int64_t first_day, std::size_t slots);
+
+  std::int64_t FirstDay_;  // the day that takes slot 0
   std::vector<Slot> Slots_;
 };
 

@@ -95,9 +95,20 @@ void ExamineRange(int dir_fd, DirectoryEntry* entries, Facts* facts, std::size_t
 
 // Dates the entries and drops the missing ones, the others keeping their
 // order. On this thread alone: localtime_r takes a lock of the C library's
-// own, and one calendar learns each day once rather than once a thread.
+// own, and one calendar learns each day once rather than once a thread. The
+// calendar has room for every day between the oldest and the newest.
 void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts) {
-  LocalDays local_days;
+  std::time_t first = 0;
+  std::time_t last = 0;
+  bool any = false;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    if (facts[at].Missing) continue;
+    const auto seconds = static_cast<std::time_t>(facts[at].ModifiedSeconds);
+    first = any ? std::min(first, seconds) : seconds;
+    last = any ? std::max(last, seconds) : seconds;
+    any = true;
+  }
+  LocalDays local_days(first, last, entries.size());
   std::size_t kept = 0;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     if (facts[at].Missing) continue;
