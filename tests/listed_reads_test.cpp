@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/description_extraction.h"
@@ -21,6 +22,7 @@
 #include "platform/uring_opener.h"
 #include "support/fifo.h"
 #include "support/fixed_date_service.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 #include "worksheet/worksheet_reader.h"
@@ -174,6 +176,20 @@ TEST(IoUringOpener, ReadsWhatIsThereAndTellsWhyAnOpenFailed) {
     EXPECT_EQ(ReadAll(*opened.File), large);
     EXPECT_EQ(opener->Open((dir / "NONE.WK1").string(), 40).Error, std::errc::no_such_file_or_directory);
     EXPECT_EQ(opener->Open((dir / "SMALL.WK1/X.WK1").string(), 40).Error, std::errc::not_a_directory);
+  }
+}
+
+TEST(IoUringOpener, TheEnvironmentForcesPlainCallsWithAnyValueButEmptyOrZero) {
+  const std::pair<const char*, Reads> cases[] = {
+      {"", Reads::kIoUringWhereAllowed},
+      {"0", Reads::kIoUringWhereAllowed},
+      {"1", Reads::kPlain},
+      {"yes", Reads::kPlain},
+      {"00", Reads::kPlain},
+  };
+  for (const auto& [value, reads] : cases) {
+    const testing::ScopedEnvironment set(kNoIoUringVariable, value);
+    EXPECT_EQ(ReadsFromEnvironment(), reads) << '"' << value << '"';
   }
 }
 

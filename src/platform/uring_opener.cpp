@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,6 +32,28 @@ constexpr unsigned kWouldWaitToGoPlain = 16;
 
 // The steps of one file, each completion's user_data: file * kSteps + step.
 enum Step : unsigned { kOpen, kRead, kClose, kSteps };
+
+// liburing maps a ring's memory by system calls of its own, which
+// ThreadSanitizer does not see: to it, a ring made where another thread's
+// ring was unmapped is that thread's memory still. Its builds are told the
+// memory is new.
+#if defined(__SANITIZE_THREAD__)
+#define KALDREX_TELL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KALDREX_TELL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef KALDREX_TELL_THREAD_SANITIZER
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory, std::size_t size);
+void MarkMapped(const io_uring& ring) {
+  AnnotateNewMemory(__FILE__, __LINE__, ring.sq.ring_ptr, ring.sq.ring_sz);
+  AnnotateNewMemory(__FILE__, __LINE__, ring.cq.ring_ptr, ring.cq.ring_sz);
+  AnnotateNewMemory(__FILE__, __LINE__, ring.sq.sqes, ring.sq.ring_entries * sizeof(io_uring_sqe));
+}
+#else
+void MarkMapped(const io_uring&) {}
+#endif
 
 std::error_code ErrorOf(int negative_errno) { return {-negative_errno, std::generic_category()}; }
 
@@ -60,6 +83,7 @@ class Ring {
       params.flags = flags;
       if (io_uring_queue_init_params(kRingEntries, &Ring_, &params) == 0) {
         Made_ = true;
+        MarkMapped(Ring_);
         break;
       }
     }

@@ -121,6 +121,21 @@ bool HandBackWorkIndex::Leave() {
 
 namespace {
 
+// ThreadSanitizer takes a descriptor's number for the same file in every
+// thread, so two threads' own tables reusing a number look like a race to
+// it: its builds keep the one shared table.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kPrivateFileTables = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kPrivateFileTables = false;
+#else
+constexpr bool kPrivateFileTables = true;
+#endif
+#else
+constexpr bool kPrivateFileTables = true;
+#endif
+
 // One worker thread: what it runs, and where an exception it lets out goes.
 struct WorkerThread {
   const std::function<void(unsigned)>* Guarded = nullptr;
@@ -138,7 +153,7 @@ void* RunWorkerThread(void* argument) {
   // (EPERM in some containers) the thread goes on with the shared one.
   // Its copy holds what was open when it started: the locks and temporary
   // files of the run are let go explicitly, so a copy keeps none of them.
-  if (thread->OwnFiles) (void)::unshare(CLONE_FILES);
+  if (kPrivateFileTables && thread->OwnFiles) (void)::unshare(CLONE_FILES);
   (*thread->Guarded)(thread->Worker);  // lets nothing out
   return nullptr;
 }
