@@ -139,7 +139,7 @@ TEST(ArchiveReader, RealWorksheetsAsTheCatalogueReadsThem) {
     const std::string name = item.path().string();
     const ArchiveReading reading = reader.Read(name);
     EXPECT_EQ(reading.Outcome, Outcome::kRead) << name;
-    std::string expected = catalogue.ReadDescription(name);
+    std::string expected = catalogue.ReadDescription(name, static_cast<std::int64_t>(item.file_size()));
     while (!expected.empty() && expected.back() == ' ') expected.pop_back();
     EXPECT_EQ(Utf8ToCp437(reading.Description), expected) << name;
     ++compared;
@@ -356,7 +356,7 @@ TEST(ArchiveReader, Wk1KeepsTheCatalogueWalk) {
   EXPECT_EQ(reading.Outcome, Outcome::kRead);
   EXPECT_EQ(reading.Description, "Past the body");
   WorksheetReader catalogue(files);
-  EXPECT_EQ(catalogue.ReadDescription("SHORT.WK1"), "Past the body");
+  EXPECT_EQ(catalogue.ReadDescription("SHORT.WK1", static_cast<std::int64_t>(short_head.size())), "Past the body");
 }
 
 TEST(ArchiveReader, FailuresCarryTheSystemsReason) {

@@ -134,7 +134,7 @@ void CheckAgainstCatalogue(const Stream& stream, const ArchiveReading& reading) 
   SingleFileService files(stream.Bytes);
   WorksheetReader catalogue(files);
   try {
-    std::string text = catalogue.ReadDescription(stream.Name);
+    std::string text = catalogue.ReadDescription(stream.Name, static_cast<std::int64_t>(stream.Bytes.size()));
     Check(reading.Outcome == ReadOutcome::kRead, "what the catalogue reads, the archive reader reads");
     for (char& c : text) c = LineSafe(c);
     while (!text.empty() && text.back() == ' ') text.pop_back();
