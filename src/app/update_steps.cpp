@@ -72,23 +72,34 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
                            const CancelToken* cancel) {
   UpdateSummary summary;
   const bool incremental = pending.Mode == UpdateMode::kIncremental;
-  // A complete update reads the list too, for which file each line belongs
-  // to should it stay (see name_map.h); one it cannot read tells nothing. It
-  // is read only now, when the scan's own memory has gone.
+  // The stored descriptions and names are carried over; nothing reads them
+  // again, so their memory goes back at once.
+  const auto carry_over = [&](CarryOverUse use) {
+    ThrowIfCancelled(cancel);
+    const CarryOverCounts carried =
+        CarryOverDescriptions(pending.StoredList, pending.ScanTable, pending.NamesFile, pending.Names, use, cancel);
+    std::string().swap(pending.StoredList);
+    std::string().swap(pending.NamesFile);
+    pending.Names = {};
+    return carried;
+  };
+  ExtractionOptions reading{.Threads = pending.Threads, .Progress = progress, .Cancel = cancel};
+  if (incremental) {
+    // What is carried over is not read: first the carry-over.
+    summary.Dropped = carry_over(CarryOverUse::kDescriptions).Dropped;
+  } else {
+    // Every worksheet is read, whatever the carry-over finds: which stored
+    // line each file owns (see name_map.h) is worked out on this thread
+    // while the others read. The list is read only now, when the scan's own
+    // memory has gone; one that cannot be read tells nothing.
+    reading.Beside = [&] {
+      ThrowIfCancelled(cancel);
+      pending.StoredList = std::move(ReadListFile(services.Files).Bytes);
+      (void)carry_over(CarryOverUse::kOwnersOnly);  // it counts only what it kept and dropped: nothing here
+    };
+  }
   ThrowIfCancelled(cancel);
-  if (!incremental) pending.StoredList = std::move(ReadListFile(services.Files).Bytes);
-  ThrowIfCancelled(cancel);
-  const CarryOverCounts carried =
-      CarryOverDescriptions(pending.StoredList, pending.ScanTable, pending.NamesFile, pending.Names,
-                            incremental ? CarryOverUse::kDescriptions : CarryOverUse::kOwnersOnly, cancel);
-  if (incremental) summary.Dropped = carried.Dropped;
-  // Carried over now: nothing reads them again, so their memory goes back at once.
-  std::string().swap(pending.StoredList);
-  std::string().swap(pending.NamesFile);
-  pending.Names = {};
-  ThrowIfCancelled(cancel);
-  summary.Read = ExtractDescriptions(services.Files, pending.ScanTable,
-                                     {.Threads = pending.Threads, .Progress = progress, .Cancel = cancel});
+  summary.Read = ExtractDescriptions(services.Files, pending.ScanTable, reading);
   summary.Worksheets = pending.ScanTable.size();
   summary.Kept = summary.Worksheets - summary.Read;
   if (!pending.ScanTable.empty()) {

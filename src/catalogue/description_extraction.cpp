@@ -100,12 +100,16 @@ ReadStep ReadOne(WorksheetReader& reader, WorksheetEntry& entry, std::exception_
 
 std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>& table,
                                 const ExtractionOptions& options) {
-  if (options.Threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
+  const auto alone = [&] {
+    if (options.Beside) options.Beside();
+    return ReadInTurn(files, table, options.Progress, options.Cancel);
+  };
+  if (options.Threads <= 1) return alone();
 
   const std::vector<std::uint32_t> pending = NewEntries(table);
   const auto threads =
       static_cast<unsigned>(std::min<std::size_t>(options.Threads, pending.size() / kLeastWorksheetsPerThread));
-  if (threads <= 1) return ReadInTurn(files, table, options.Progress, options.Cancel);
+  if (threads <= 1) return alone();
 
   // Each thread writes only the descriptions of the entries it claimed and
   // its own outcome; the table is read by all, changed in no other way.
@@ -127,6 +131,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   ReadProgress* const progress = options.Progress;
   const CancelToken* const cancel = options.Cancel;
   const auto read = [&](unsigned worker) {
+    if (worker == 0 && options.Beside) options.Beside();
     WorksheetReader reader(files);
     ThreadOutcome& outcome = outcomes[worker];
     for (;;) {

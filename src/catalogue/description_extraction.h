@@ -4,6 +4,7 @@
 // be read ends the run (see worksheet/worksheet_reader.h).
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "catalogue/worksheet_entry.h"
@@ -35,6 +36,10 @@ struct ExtractionOptions {
   // Once requested, no worksheet is opened any more: each thread ends the
   // read in hand, and Cancelled is thrown on the calling thread.
   const CancelToken* Cancel = nullptr;  // none when null
+  // Work of the calling thread's own, done before it reads (while the other
+  // threads read, when there are any). It must not touch what the reads
+  // touch: the entries' Description, IsNew, RealName and Size.
+  std::function<void()> Beside{};
 };
 
 // Sets Description of every entry with IsNew set, opening each by RealName (by
