@@ -33,8 +33,8 @@ class FailingDirectoryService : public DirectoryService {
  public:
   CurrentPath CurrentDirectory() override { return {"/", {}}; }
   std::error_code ChangeDirectory(const std::string&) override { return std::make_error_code(std::errc::io_error); }
-  DirectoryListing ListDirectory(const std::string&, const std::function<bool(std::string_view)>&,
-                                 const CancelToken*) override {
+  DirectoryListing ListDirectory(const std::string&, const std::function<bool(std::string_view)>&, const CancelToken*,
+                                 ListingVisitor*) override {
     return {{}, std::make_error_code(std::errc::permission_denied)};
   }
 };

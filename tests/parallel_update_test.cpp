@@ -199,6 +199,36 @@ TEST_F(ParallelUpdate, ReadingByPlainCallsWritesTheFilesTheRingDoes) {
   EXPECT_EQ(plain_many.names, ring.names);
 }
 
+// A complete update reads worksheets while the directory is still listed;
+// a failure met then counts in its turn, as when they are read after.
+TEST_P(ParallelReads, AFailureMetWhileListingIsTheFirstInScanOrder) {
+  FixedDateService dates;
+  PosixDirectoryService directories(1);
+  const std::vector<WorksheetEntry> table = ScanWorksheets(directories, dates, kWorksheetPattern).Table;
+  ASSERT_EQ(table.size(), kWorksheets);
+  // Damaged in two places; which of them a thread meets first varies.
+  dir.WriteFile(table[kWorksheets / 3].RealName, "");
+  dir.WriteFile(table[kWorksheets - 7].RealName, std::string(3, '\0'));
+  const auto failure_of = [](Updater& updater) {
+    updater.state.Mode = UpdateMode::kComplete;
+    try {
+      PendingUpdate pending = ScanForUpdate(updater.state, updater.services, LocateCatalogue(updater.directories, "."));
+      (void)FinishUpdate(std::move(pending), updater.services);
+    } catch (const RuntimeError& error) {
+      return FormatRuntimeErrorReport(error.Code, error.Site) + " " + error.Detail;
+    }
+    return std::string("no failure");
+  };
+  Updater one(1, GetParam());
+  const std::string expected = failure_of(one);
+  EXPECT_EQ(expected, "Runtime error 100 at 0002:0002. Worksheet: " + table[kWorksheets / 3].RealName);
+  for (int run = 0; run < 5; ++run) {
+    Updater many(kManyThreads, GetParam());
+    EXPECT_EQ(failure_of(many), expected) << "run " << run;
+  }
+  EXPECT_FALSE(fs::exists(dir / "List123.Txt"));
+}
+
 // Real files, where opening the worksheet named held waits until the opening
 // of the one named first_to_fail has returned.
 class HeldFileService : public PosixFileService {

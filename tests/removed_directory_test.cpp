@@ -27,9 +27,9 @@ class RemovedBeforeListing : public PosixDirectoryService {
  public:
   explicit RemovedBeforeListing(fs::path doomed) : Doomed_(std::move(doomed)) {}
   DirectoryListing ListDirectory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
-                                 const CancelToken* cancel) override {
+                                 const CancelToken* cancel, ListingVisitor* visitor) override {
     fs::remove_all(Doomed_);
-    return PosixDirectoryService::ListDirectory(path, wanted, cancel);
+    return PosixDirectoryService::ListDirectory(path, wanted, cancel, visitor);
   }
 
  private:

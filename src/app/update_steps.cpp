@@ -1,5 +1,6 @@
 #include "app/update_steps.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "catalogue/catalogue_files.h"
 #include "catalogue/description_extraction.h"
 #include "catalogue/directory_scan.h"
+#include "catalogue/early_reads.h"
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
 #include "catalogue/sort_entries.h"
@@ -51,15 +53,20 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
   ThrowIfCancelled(cancel);
   pending.StoredList = std::move(list.Bytes);
   pending.NamesFile = std::move(names.Bytes);
+  // A complete update reads every worksheet, by its name on disk: it begins
+  // while the directory is still being listed.
+  EarlyReads early(services.Files, cancel);
   ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, pending.NamesFile,
-                                   pending.Threads, cancel);
+                                   pending.Threads, cancel, incremental ? nullptr : &early);
   if (incremental && scan.Names.Error) {
     outcome.NamesError = scan.Names.Error;
     std::string().swap(pending.StoredList);
     std::string().swap(pending.NamesFile);
     return pending;
   }
+
   pending.ScanTable = std::move(scan.Table);
+  pending.ReadEarly = scan.ReadEarly;
   pending.Names = std::move(scan.Names);
   pending.TodayText = std::move(scan.TodayText);
   pending.HiddenNames = std::move(scan.HiddenNames);
@@ -67,6 +74,22 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
   outcome.ScanError = scan.Error;
   return pending;
 }
+
+namespace {
+
+// The reading's progress, the worksheets read while the directory was
+// listed counted in.
+class WithEarlyReads : public ReadProgress {
+ public:
+  WithEarlyReads(ReadProgress& inner, std::size_t early) : Inner_(inner), Early_(early) {}
+  void Advance(std::size_t done, std::size_t total) override { Inner_.Advance(Early_ + done, Early_ + total); }
+
+ private:
+  ReadProgress& Inner_;
+  std::size_t Early_;
+};
+
+}  // namespace
 
 UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgress* progress,
                            const CancelToken* cancel) {
@@ -83,6 +106,8 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
     pending.Names = {};
     return carried;
   };
+  std::optional<WithEarlyReads> counted;
+  if (progress != nullptr && pending.ReadEarly > 0) progress = &counted.emplace(*progress, pending.ReadEarly);
   ExtractionOptions reading{.Threads = pending.Threads, .Progress = progress, .Cancel = cancel};
   if (incremental) {
     // What is carried over is not read: first the carry-over.
@@ -90,8 +115,9 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   } else {
     // Every worksheet is read, whatever the carry-over finds: which stored
     // line each file owns (see name_map.h) is worked out on this thread
-    // while the others read. The list is read only now, when the scan's own
-    // memory has gone; one that cannot be read tells nothing.
+    // while the others read the worksheets not read yet. The list is read
+    // only now, when the scan's own memory has gone; one that cannot be read
+    // tells nothing.
     reading.Beside = [&] {
       ThrowIfCancelled(cancel);
       pending.StoredList = std::move(ReadListFile(services.Files).Bytes);
@@ -99,7 +125,10 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
     };
   }
   ThrowIfCancelled(cancel);
-  summary.Read = ExtractDescriptions(services.Files, pending.ScanTable, reading);
+  const std::size_t extracted = ExtractDescriptions(services.Files, pending.ScanTable, reading);
+  summary.Read = pending.ReadEarly + extracted;
+  // Read whole while listed: the end is told all the same.
+  if (counted && extracted == 0) progress->Advance(0, 0);
   summary.Worksheets = pending.ScanTable.size();
   summary.Kept = summary.Worksheets - summary.Read;
   if (!pending.ScanTable.empty()) {

@@ -43,6 +43,7 @@ struct PendingUpdate {
   unsigned Threads = 1;      // worksheets read at once
   std::string CatalogueDir;  // the directory's text, as the list stores it
   std::vector<WorksheetEntry> ScanTable;
+  std::size_t ReadEarly = 0;  // descriptions of ScanTable read while the directory was listed
   // The list file as read back (a complete update reads it only when it
   // finishes, for which file each line belongs to); its lines are parsed
   // where they are.

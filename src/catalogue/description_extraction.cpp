@@ -49,7 +49,7 @@ std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, R
   for (std::size_t first = 0; first < pending.size(); first += kClaimedAtOnce) {
     const std::size_t count = std::min(kClaimedAtOnce, pending.size() - first);
     ThrowIfCancelled(cancel);
-    reader.OpenAhead(ListedNames(table, pending.data() + first, count));
+    (void)reader.OpenAhead(ListedNames(table, pending.data() + first, count));  // the rest open one by one
     for (std::size_t at = first; at < first + count; ++at) {
       ThrowIfCancelled(cancel);
       WorksheetEntry& entry = table[pending[at]];
@@ -140,7 +140,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
         if (index.Leave()) return;
         continue;
       }
-      reader.OpenAhead(ListedNames(table, pending.data() + batch.Begin, batch.End - batch.Begin));
+      (void)reader.OpenAhead(ListedNames(table, pending.data() + batch.Begin, batch.End - batch.Begin));  // as above
       for (std::size_t k = batch.Begin; k < batch.End; ++k) {
         if (outcome.FailedAt && pending[k] > *outcome.FailedAt) break;  // nothing after it can come first
         if (cancel != nullptr && cancel->Requested()) {

@@ -21,9 +21,17 @@ constexpr std::size_t kFilledAtOnce = 1024;
 }  // namespace
 
 CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_view name_map, unsigned threads,
-                                const CancelToken* cancel) {
+                                const CancelToken* cancel, std::vector<std::uint32_t>* positions, EarlyReads* early) {
   CatalogueTable catalogue;
+  if (positions != nullptr && !positions->empty()) {
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < found.size(); ++at)
+      if (found[at].RegularFile) (*positions)[kept++] = (*positions)[at];
+    positions->resize(kept);
+  }
   std::erase_if(found, [](const DirectoryEntry& entry) { return !entry.RegularFile; });
+  if (early != nullptr && positions != nullptr && !positions->empty()) catalogue.ReadEarly = early->Index();
+  const bool any_early = catalogue.ReadEarly > 0;
 
   // The names go straight into the entries, and their catalogue names are
   // worked out there. A large table is filled by several threads, each its
@@ -40,6 +48,12 @@ CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_v
       entry.Size = listed.Size;
       entry.IsNew = true;
       entry.RealName = std::move(listed.Name);
+      if (any_early) {
+        if (std::string* const text = early->Take((*positions)[at])) {
+          entry.Description = std::move(*text);
+          entry.IsNew = false;
+        }
+      }
     }
   };
   ParallelFor(table.size(), kLeastPerThread, kFilledAtOnce, threads, fill);
@@ -54,7 +68,7 @@ CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_v
 }
 
 ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
-                          std::string_view name_map, unsigned threads, const CancelToken* cancel) {
+                          std::string_view name_map, unsigned threads, const CancelToken* cancel, EarlyReads* early) {
   ScanResult result;
   const CivilDate today = dates.Today();
   result.TodayText = FormatDateText(today.Month, today.Day, today.Year);
@@ -66,14 +80,17 @@ ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std
         result.HiddenNames.emplace_back(name);
         return false;
       },
-      cancel);
+      cancel, early);
   if (listing.Error) {
     result.Error = listing.Error;
     return result;
   }
-  CatalogueTable catalogue = CatalogueTableOf(std::move(listing.Entries), name_map, threads, cancel);
+  // Positions go with the entries they belong to: those of early reads.
+  CatalogueTable catalogue = CatalogueTableOf(std::move(listing.Entries), name_map, threads, cancel,
+                                              early != nullptr ? &listing.Positions : nullptr, early);
   result.Table = std::move(catalogue.Table);
   result.Names = std::move(catalogue.Names);
+  result.ReadEarly = catalogue.ReadEarly;
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/early_reads.h"
 #include "catalogue/name_map.h"
 #include "catalogue/worksheet_entry.h"
 #include "platform/cancel_token.h"
@@ -26,20 +27,27 @@ struct ScanResult {
   std::vector<std::string> HiddenNames;
   // The names file's records of each entry of Table (see name_map.h).
   NameLookup Names;
+  std::size_t ReadEarly = 0;  // descriptions read while the directory was listed
 };
 
 struct CatalogueTable {
   std::vector<WorksheetEntry> Table;
-  NameLookup Names;  // the names file's records of each entry of Table
+  NameLookup Names;           // the names file's records of each entry of Table
+  std::size_t ReadEarly = 0;  // descriptions read while the directory was listed
 };
 
 // The catalogue's entries of the worksheets found (entries of a listing
 // whose names match the pattern, hidden ones left out), as ScanWorksheets
 // makes them: the regular files alone, in their order, with their catalogue
 // names as the names file's bytes name_map keep them. Once cancel (when not
-// null) is requested, it throws Cancelled between its steps.
+// null) is requested, it throws Cancelled between its steps. With early,
+// positions are those of found as the listing told early (see
+// DirectoryListing::Positions): an entry whose description was read so has
+// it, and IsNew false; ReadEarly counts them.
 [[nodiscard]] CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_view name_map,
-                                              unsigned threads = 1, const CancelToken* cancel = nullptr);
+                                              unsigned threads = 1, const CancelToken* cancel = nullptr,
+                                              std::vector<std::uint32_t>* positions = nullptr,
+                                              EarlyReads* early = nullptr);
 
 // Today's date text from the date service, and the regular files of the
 // current directory (a symbolic link counts as its target) whose names match
@@ -53,8 +61,12 @@ struct CatalogueTable {
 // share the filling of a large table. Once cancel (when not null) is
 // requested, the scan throws Cancelled at its next look: during the listing,
 // and between its steps.
+//
+// With early, the worksheets are read as the listing examines them (see
+// early_reads.h): an entry whose description was read so has it, and IsNew
+// false; ReadEarly counts them.
 [[nodiscard]] ScanResult ScanWorksheets(DirectoryService& directories, DateService& dates, std::string_view pattern,
                                         std::string_view name_map = {}, unsigned threads = 1,
-                                        const CancelToken* cancel = nullptr);
+                                        const CancelToken* cancel = nullptr, EarlyReads* early = nullptr);
 
 }  // namespace kaldrex

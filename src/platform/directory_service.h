@@ -2,8 +2,10 @@
 // Directories as the program core sees them: the current directory, changing
 // it, and listing a directory's entries.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,22 @@ struct DirectoryEntry {
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };
 
+// Told of a listing's entries as they are examined, while the directory is
+// still being read, so that work on them can begin at once. Called on the
+// examining threads, each call on one of them, for entries no other call is
+// told of. Not every entry need be told of: those examined once the
+// directory has been read whole, those of a small directory, or of one
+// larger than the room made ahead, may not be.
+class ListingVisitor {
+ public:
+  virtual ~ListingVisitor() = default;
+  // Before the first Examined: positions are below room, workers below workers.
+  virtual void Prepare(std::size_t room, unsigned workers) = 0;
+  // entries, at positions first, first + 1, ... of the listing as read, are
+  // examined (Size and RegularFile set, Modified not yet); on worker.
+  virtual void Examined(unsigned worker, std::span<const DirectoryEntry> entries, std::size_t first) = 0;
+};
+
 struct CurrentPath {
   std::string Path;  // absolute; empty when Error is set
   std::error_code Error;
@@ -34,6 +52,9 @@ struct CurrentPath {
 struct DirectoryListing {
   std::vector<DirectoryEntry> Entries;
   std::error_code Error;
+  // With a visitor that was told of any entry: the position of each of
+  // Entries as the visitor was told it (or would have been). Else empty.
+  std::vector<std::uint32_t> Positions{};
 };
 
 class DirectoryService {
@@ -47,10 +68,12 @@ class DirectoryService {
   // link, one removed meanwhile) are skipped. Order is the system's. wanted
   // is called on the calling thread, once for each name, in the listing's order.
   // Once cancel (when not null) is requested, the listing stops at the next
-  // name or entry it comes to and throws Cancelled.
+  // name or entry it comes to and throws Cancelled. visitor, when given, is
+  // told of entries as they are examined.
   [[nodiscard]] virtual DirectoryListing ListDirectory(const std::string& path,
                                                        const std::function<bool(std::string_view)>& wanted,
-                                                       const CancelToken* cancel) = 0;
+                                                       const CancelToken* cancel,
+                                                       ListingVisitor* visitor = nullptr) = 0;
 };
 
 }  // namespace kaldrex

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -97,7 +98,8 @@ void ExamineRange(int dir_fd, DirectoryEntry* entries, Facts* facts, std::size_t
 // order. On this thread alone: localtime_r takes a lock of the C library's
 // own, and one calendar learns each day once rather than once a thread. The
 // calendar has room for every day between the oldest and the newest.
-void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts) {
+void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts,
+                        std::vector<std::uint32_t>* positions) {
   std::time_t first = 0;
   std::time_t last = 0;
   bool any = false;
@@ -114,6 +116,7 @@ void DateAndDropMissing(std::vector<DirectoryEntry>& entries, const Facts* facts
     if (facts[at].Missing) continue;
     if (kept != at) entries[kept] = std::move(entries[at]);
     entries[kept].Modified = local_days.DayOf(static_cast<std::time_t>(facts[at].ModifiedSeconds));
+    if (positions != nullptr) positions->push_back(static_cast<std::uint32_t>(at));
     ++kept;
   }
   entries.resize(kept);
@@ -161,7 +164,8 @@ class PublishedAtEnd {
 // never moves while the others look at it; names beyond it are examined once
 // the pass is over.
 std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::string_view)>& wanted,
-                                   std::vector<DirectoryEntry>& entries, unsigned threads, const CancelToken* cancel) {
+                                   std::vector<DirectoryEntry>& entries, unsigned threads, const CancelToken* cancel,
+                                   ListingVisitor* visitor, std::vector<std::uint32_t>* positions) {
   const int dir_fd = ::dirfd(dir);
   const std::size_t room = entries.capacity();
   DirectoryEntry* const stored = entries.data();
@@ -169,6 +173,12 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
   StreamedWorkIndex index(kExaminedAtOnce);
   std::vector<DirectoryEntry> beyond;
   std::error_code error;
+  // The visitor is told of batches claimed while the directory is still
+  // being read, so that the listing ends as soon after it as the examining
+  // allows: what comes after it may then go on beside the visitor's work.
+  std::atomic<bool> read_whole{false};
+  // Each examines (and reads, for the visitor) on a file table of its own:
+  // no shared lock, no shared count.
   RunWorkers(
       threads,
       [&](unsigned worker) {
@@ -180,17 +190,20 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
           if (entries.size() == room)
             while (ReadNextName(dir, wanted, beyond, error, cancel)) {
             }
+          read_whole.store(true, std::memory_order_relaxed);
         }
         for (WorkIndex::Batch batch = index.Claim(); !batch.Empty(); batch = index.Claim()) {
           for (std::size_t at = batch.Begin; at < batch.End; ++at) {
             ThrowIfCancelled(cancel);
             Examine(dir_fd, stored[at], facts[at]);
           }
+          if (visitor != nullptr && !read_whole.load(std::memory_order_relaxed))
+            visitor->Examined(worker, {stored + batch.Begin, batch.End - batch.Begin}, batch.Begin);
         }
       },
-      {}, WorkerFiles::kOwnCopy);  // each examines on a file table of its own: no shared lock, no shared count
+      {}, WorkerFiles::kOwnCopy);
   if (beyond.empty()) {
-    DateAndDropMissing(entries, facts.get());
+    DateAndDropMissing(entries, facts.get(), positions);
     return error;
   }
   const std::size_t first_beyond = entries.size();
@@ -198,7 +211,7 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
   std::vector<Facts> all_facts(facts.get(), facts.get() + first_beyond);
   all_facts.resize(entries.size());
   ExamineRange(dir_fd, entries.data(), all_facts.data(), first_beyond, entries.size(), threads, cancel);
-  DateAndDropMissing(entries, all_facts.data());
+  DateAndDropMissing(entries, all_facts.data(), positions);
   return error;
 }
 
@@ -234,7 +247,7 @@ std::error_code PosixDirectoryService::ChangeDirectory(const std::string& path) 
 
 DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
                                                       const std::function<bool(std::string_view)>& wanted,
-                                                      const CancelToken* cancel) {
+                                                      const CancelToken* cancel, ListingVisitor* visitor) {
   DirectoryListing listing;
   std::vector<DirectoryEntry>& entries = listing.Entries;
   const int opened = ::openat(Root_, path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
@@ -252,7 +265,9 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
   ReserveForDirectory(dir_fd, MostReserved_, entries);
   // A directory too small to share out is read whole first.
   if (Threads_ > 1 && entries.capacity() >= 2 * kLeastPerThread) {
-    listing.Error = ListWhileExamining(dir.get(), wanted, entries, Threads_, cancel);
+    if (visitor != nullptr) visitor->Prepare(entries.capacity(), Threads_);
+    listing.Error = ListWhileExamining(dir.get(), wanted, entries, Threads_, cancel, visitor,
+                                       visitor != nullptr ? &listing.Positions : nullptr);
     listing.Error = RemovedIfGone(dir_fd, listing);
     return listing;
   }
@@ -260,7 +275,7 @@ DirectoryListing PosixDirectoryService::ListDirectory(const std::string& path,
   }
   std::vector<Facts> facts(entries.size());
   ExamineRange(dir_fd, entries.data(), facts.data(), 0, entries.size(), Threads_, cancel);
-  DateAndDropMissing(entries, facts.data());
+  DateAndDropMissing(entries, facts.data(), nullptr);
   listing.Error = RemovedIfGone(dir_fd, listing);
   return listing;
 }

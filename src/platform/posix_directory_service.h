@@ -29,8 +29,10 @@ class PosixDirectoryService : public DirectoryService {
 
   CurrentPath CurrentDirectory() override;
   std::error_code ChangeDirectory(const std::string& path) override;
+  // A visitor is told of the entries examined while the directory is read,
+  // when it is large enough to be shared out among several threads.
   DirectoryListing ListDirectory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
-                                 const CancelToken* cancel) override;
+                                 const CancelToken* cancel, ListingVisitor* visitor = nullptr) override;
 
  private:
   unsigned Threads_;

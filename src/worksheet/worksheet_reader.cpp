@@ -14,15 +14,16 @@ FileOpener& WorksheetReader::Opener() {
   return *Opener_;
 }
 
-void WorksheetReader::OpenAhead(std::span<const ListedName> next) {
+std::size_t WorksheetReader::OpenAhead(std::span<const ListedName> next) {
   AheadNames_.clear();
   Ahead_.clear();
   Next_ = 0;
   const std::size_t together = std::min(Opener().Together(), next.size());
-  if (together <= 1) return;
+  if (together <= 1) return 0;
   for (std::size_t at = 0; at < together; ++at) AheadNames_.push_back(*next[at].Name);
   Ahead_.resize(together);
   Opener().OpenTogether(next.first(together), Ahead_);
+  return together;
 }
 
 std::string WorksheetReader::ReadDescription(const std::string& name, std::int64_t listed_size) {

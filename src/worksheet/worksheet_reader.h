@@ -38,8 +38,9 @@ class WorksheetReader {
   // Tells the worksheets to be read next, in the order they will be: the
   // opener opens as many of them together now as it opens better so (see
   // FileOpener::Together), and ReadDescription takes them in turn. A
-  // failure to open one is told when it is read, as if opened then.
-  void OpenAhead(std::span<const ListedName> next);
+  // failure to open one is told when it is read, as if opened then. Returns
+  // how many were opened ahead: none when the opener opens one at a time.
+  std::size_t OpenAhead(std::span<const ListedName> next);
 
   // The description of the worksheet opened by name, which the directory
   // listing saw as a regular file of listed_size bytes (see

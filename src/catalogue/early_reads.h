@@ -1,0 +1,53 @@
+#pragma once
+// The descriptions of worksheets read while the directory is still being
+// listed, for an update that reads every worksheet: each examining thread
+// reads the regular files it has just examined. A worksheet whose reading
+// fails here is left to be read again in its turn, whose outcome (its
+// failure among the others in table order) is then the one that counts.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/worksheet_entry.h"
+#include "platform/cancel_token.h"
+#include "platform/directory_service.h"
+#include "platform/file_service.h"
+#include "worksheet/worksheet_reader.h"
+
+namespace kaldrex {
+
+class EarlyReads : public ListingVisitor {
+ public:
+  // Once cancel (when not null) is requested, no more are read.
+  EarlyReads(FileService& files, const CancelToken* cancel) : Files_(files), Cancel_(cancel) {}
+
+  void Prepare(std::size_t room, unsigned workers) override;
+  void Examined(unsigned worker, std::span<const DirectoryEntry> entries, std::size_t first) override;
+
+  // Once the listing is over: the number read, and an index of them by
+  // position, which Take then hands out.
+  std::size_t Index();
+  // The description read of the entry at position, moved out; null when
+  // none was read.
+  std::string* Take(std::uint32_t position);
+
+ private:
+  struct Worker {
+    std::optional<WorksheetReader> Reader;  // made on the worker's thread
+    std::vector<std::pair<std::uint32_t, std::string>> Read;
+  };
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  FileService& Files_;
+  const CancelToken* Cancel_;
+  std::vector<Worker> Workers_;
+  std::vector<std::uint32_t> At_;  // by position: worker and place in its Read, or kNone
+  std::size_t Room_ = 0;
+};
+
+}  // namespace kaldrex
