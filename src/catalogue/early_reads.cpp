@@ -1,7 +1,6 @@
 #include "catalogue/early_reads.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace kaldrex {
 

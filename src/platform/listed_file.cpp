@@ -82,7 +82,8 @@ ReadResult ListedFile::Read(char* buffer, std::size_t size) {
 OpenedFile OpenListedFile(int root, const std::string& name, std::int64_t listed_size) {
   FileDescriptor fd(OpenNonBlocking(root, name));
   if (fd.get() < 0) return {nullptr, LastError()};
-  return {std::make_unique<ListedFile>(std::move(fd), root, name,
+  // Open already: its name is never wanted again.
+  return {std::make_unique<ListedFile>(std::move(fd), root, std::string(),
                                        static_cast<std::uint64_t>(std::max<std::int64_t>(listed_size, 0))),
           {}};
 }
