@@ -120,7 +120,10 @@ class FileOpener {
   // one by one; 1 when none.
   virtual std::size_t Together() const { return 1; }
   // Opens each of names (at most Together() of them) as Open does, into
-  // opened[i] for names[i]; this one calls Open for each in turn.
+  // opened[i] for names[i]; this one calls Open for each in turn. One that
+  // would hold a descriptor of the process's may be left unopened (neither
+  // File nor Error set), for Open at its turn: a thread holds one such
+  // descriptor at a time.
   virtual void OpenTogether(std::span<const ListedName> names, std::span<OpenedFile> opened);
 };
 

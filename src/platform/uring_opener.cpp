@@ -200,19 +200,21 @@ class UringOpener : public FileOpener {
     const ListedName names[] = {{&name, listed_size}};
     OpenedFile opened[1];
     OpenTogether(names, opened);
+    if (!opened[0].File && !opened[0].Error) return OpenListedFile(Root_, name, listed_size);
     return std::move(opened[0]);
   }
 
   void OpenTogether(std::span<const ListedName> names, std::span<OpenedFile> opened) override {
     // Those the ring reads whole at once: the listing saw them as neither
-    // empty nor larger than a first read.
+    // empty nor larger than a first read. The others are left to Open, at
+    // their turn: they take a descriptor each.
     ListedName by_ring[kTogether];
     std::size_t ring_at[kTogether];
     unsigned count = 0;
     for (std::size_t at = 0; at < names.size() && at < opened.size(); ++at) {
       const std::int64_t size = names[at].ListedSize;
       if (Plain_ || count == kTogether || size <= 0 || static_cast<std::uint64_t>(size) > kFirstReadBytes) {
-        opened[at] = OpenListedFile(Root_, *names[at].Name, size);
+        opened[at] = {};
       } else {
         ring_at[count] = at;
         by_ring[count++] = names[at];
@@ -235,7 +237,7 @@ class UringOpener : public FileOpener {
       Plain_ = true;
       for (unsigned file = 0; file < count; ++file) {
         Abandoned_.push_back(std::move(files[file]));
-        opened[ring_at[file]] = OpenListedFile(Root_, *by_ring[file].Name, by_ring[file].ListedSize);
+        opened[ring_at[file]] = {};
       }
       return;
     }

@@ -34,8 +34,9 @@ std::string WorksheetReader::ReadDescription(const std::string& name, std::int64
     // Not the one opened next after all (its reader left, say): none of those is.
     Ahead_.clear();
     Next_ = 0;
-    opened = Opener().Open(name, listed_size);
   }
+  // Not opened ahead, or left for its turn.
+  if (!opened.File && !opened.Error) opened = Opener().Open(name, listed_size);
   if (opened.Error || !opened.File) {
     // A service that fails without saying why still must not look like success.
     const int code = opened.Error ? DosErrorCode(opened.Error) : kDosGeneralFailure;
