@@ -1,6 +1,8 @@
 #include "catalogue/directory_scan.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "catalogue/date_text.h"
 #include "catalogue/name_map.h"
@@ -49,8 +51,8 @@ CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_v
       entry.IsNew = true;
       entry.RealName = std::move(listed.Name);
       if (any_early) {
-        if (std::string* const text = early->Take((*positions)[at])) {
-          entry.Description = std::move(*text);
+        if (const std::optional<std::string_view> text = early->Take((*positions)[at])) {
+          entry.Description = *text;
           entry.IsNew = false;
         }
       }

@@ -9,6 +9,8 @@ namespace {
 // Places in a worker's Read: the rest of the 32 bits of an index entry.
 constexpr unsigned kWorkerBits = 8;
 constexpr std::uint32_t kMostPerWorker = (std::uint32_t{1} << (32 - kWorkerBits)) - 1;
+// Offsets into a worker's texts are 32 bits.
+constexpr std::size_t kMostTextBytes = std::size_t{0xFFFFFFFF} - 64;
 
 }  // namespace
 
@@ -33,10 +35,14 @@ void EarlyReads::Examined(unsigned worker, std::span<const DirectoryEntry> entri
       // As many as the opener opens together, or one.
       const std::size_t ahead = std::max<std::size_t>(mine.Reader->OpenAhead(std::span(regular).subspan(next)), 1);
       for (const std::size_t end = next + ahead; next < end; ++next) {
-        if (mine.Read.size() >= kMostPerWorker || (Cancel_ != nullptr && Cancel_->Requested())) return;
+        if (mine.Reads.size() >= kMostPerWorker || mine.Texts.size() >= kMostTextBytes ||
+            (Cancel_ != nullptr && Cancel_->Requested()))
+          return;
         try {
-          std::string text = mine.Reader->ReadDescription(*regular[next].Name, regular[next].ListedSize);
-          mine.Read.emplace_back(positions[next], std::move(text));
+          const std::string text = mine.Reader->ReadDescription(*regular[next].Name, regular[next].ListedSize);
+          const auto offset = static_cast<std::uint32_t>(mine.Texts.size());
+          mine.Texts += text;
+          mine.Reads.push_back({positions[next], offset, static_cast<std::uint8_t>(text.size())});
         } catch (...) {
           // Read again in its turn, which tells how it fails.
         }
@@ -49,21 +55,23 @@ void EarlyReads::Examined(unsigned worker, std::span<const DirectoryEntry> entri
 
 std::size_t EarlyReads::Index() {
   std::size_t count = 0;
-  for (const Worker& worker : Workers_) count += worker.Read.size();
+  for (const Worker& worker : Workers_) count += worker.Reads.size();
   if (count == 0) return 0;
   At_.assign(Room_, kNone);
   for (std::uint32_t worker = 0; worker < Workers_.size(); ++worker) {
-    const auto& read = Workers_[worker].Read;
-    for (std::uint32_t place = 0; place < read.size(); ++place)
-      if (read[place].first < Room_) At_[read[place].first] = (place << kWorkerBits) | worker;
+    const std::vector<Read>& reads = Workers_[worker].Reads;
+    for (std::uint32_t place = 0; place < reads.size(); ++place)
+      if (reads[place].Position < Room_) At_[reads[place].Position] = (place << kWorkerBits) | worker;
   }
   return count;
 }
 
-std::string* EarlyReads::Take(std::uint32_t position) {
-  if (position >= At_.size() || At_[position] == kNone) return nullptr;
+std::optional<std::string_view> EarlyReads::Take(std::uint32_t position) const {
+  if (position >= At_.size() || At_[position] == kNone) return std::nullopt;
   const std::uint32_t at = At_[position];
-  return &Workers_[at & ((1u << kWorkerBits) - 1)].Read[at >> kWorkerBits].second;
+  const Worker& worker = Workers_[at & ((1u << kWorkerBits) - 1)];
+  const Read& read = worker.Reads[at >> kWorkerBits];
+  return std::string_view(worker.Texts).substr(read.Offset, read.Length);
 }
 
 }  // namespace kaldrex

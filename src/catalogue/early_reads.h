@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/worksheet_entry.h"
@@ -32,14 +32,21 @@ class EarlyReads : public ListingVisitor {
   // Once the listing is over: the number read, and an index of them by
   // position, which Take then hands out.
   std::size_t Index();
-  // The description read of the entry at position, moved out; null when
-  // none was read.
-  std::string* Take(std::uint32_t position);
+  // The description read of the entry at position; null when none was.
+  // Valid while this lives.
+  std::optional<std::string_view> Take(std::uint32_t position) const;
 
  private:
+  // One description read: where it stands in the listing and in Texts.
+  struct Read {
+    std::uint32_t Position;
+    std::uint32_t Offset;
+    std::uint8_t Length;  // a description holds at most 50 characters
+  };
   struct Worker {
     std::optional<WorksheetReader> Reader;  // made on the worker's thread
-    std::vector<std::pair<std::uint32_t, std::string>> Read;
+    std::vector<Read> Reads;
+    std::string Texts;  // the descriptions one after another: no string of each own
   };
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
 
