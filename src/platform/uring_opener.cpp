@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/listed_file.h"
@@ -35,8 +36,9 @@ enum Step : unsigned { kOpen, kRead, kClose, kSteps };
 
 // liburing maps a ring's memory by system calls of its own, which
 // ThreadSanitizer does not see: to it, a ring made where another thread's
-// ring was unmapped is that thread's memory still. Its builds are told the
-// memory is new.
+// ring was unmapped is that thread's memory still. Its builds are told that
+// the unmapping comes before the mapping: each page of a ring is released
+// before it goes and acquired once mapped again.
 #if defined(__SANITIZE_THREAD__)
 #define KALDREX_TELL_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -45,14 +47,25 @@ enum Step : unsigned { kOpen, kRead, kClose, kSteps };
 #endif
 #endif
 #ifdef KALDREX_TELL_THREAD_SANITIZER
-extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory, std::size_t size);
-void MarkMapped(const io_uring& ring) {
-  AnnotateNewMemory(__FILE__, __LINE__, ring.sq.ring_ptr, ring.sq.ring_sz);
-  AnnotateNewMemory(__FILE__, __LINE__, ring.cq.ring_ptr, ring.cq.ring_sz);
-  AnnotateNewMemory(__FILE__, __LINE__, ring.sq.sqes, ring.sq.ring_entries * sizeof(io_uring_sqe));
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+constexpr std::uintptr_t kPage = 4096;
+template <class Each>
+void ForEachRingPage(const io_uring& ring, Each each) {
+  const std::pair<const void*, std::size_t> ranges[] = {{ring.sq.ring_ptr, ring.sq.ring_sz},
+                                                        {ring.cq.ring_ptr, ring.cq.ring_sz},
+                                                        {ring.sq.sqes, ring.sq.ring_entries * sizeof(io_uring_sqe)}};
+  for (const auto& [start, size] : ranges) {
+    const auto first = reinterpret_cast<std::uintptr_t>(start) & ~(kPage - 1);
+    for (std::uintptr_t page = first; page < reinterpret_cast<std::uintptr_t>(start) + size; page += kPage)
+      each(reinterpret_cast<void*>(page));
+  }
 }
+void MarkMapped(const io_uring& ring) { ForEachRingPage(ring, __tsan_acquire); }
+void MarkUnmapping(const io_uring& ring) { ForEachRingPage(ring, __tsan_release); }
 #else
 void MarkMapped(const io_uring&) {}
+void MarkUnmapping(const io_uring&) {}
 #endif
 
 std::error_code ErrorOf(int negative_errno) { return {-negative_errno, std::generic_category()}; }
@@ -96,7 +109,9 @@ class Ring {
   }
 
   void TearDown() {
-    if (Made_) io_uring_queue_exit(&Ring_);
+    if (!Made_) return;
+    MarkUnmapping(Ring_);
+    io_uring_queue_exit(&Ring_);
     Made_ = false;
   }
 
