@@ -7,8 +7,13 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "catalogue/name_pattern.h"
 #include "catalogue/short_names.h"
@@ -219,6 +224,65 @@ TEST_F(ScanInTempDir, DatesAroundAClockChangeAreTheLocalDay) {
     ASSERT_NE(::localtime_r(&at, &local), nullptr);
     EXPECT_EQ(entry.Modified, (CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday})) << entry.Name;
   }
+}
+
+// A visitor is told of every entry examined while the directory was read at
+// most once, each worker's calls on that worker's thread, and Done on it
+// last: what a visitor keeps for a thread can go with the thread.
+class RecordingVisitor : public ListingVisitor {
+ public:
+  void Prepare(std::size_t room, unsigned workers) override {
+    Room = room;
+    Threads.assign(workers, {});
+    Told.assign(room, 0);
+    DoneOn.assign(workers, {});
+  }
+  void Examined(unsigned worker, std::span<const DirectoryEntry> entries, std::size_t first) override {
+    const std::lock_guard lock(Mutex);
+    Threads[worker].insert(std::this_thread::get_id());
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+      ++Told[first + at];
+      if (!entries[at].RegularFile) ++NotExamined;
+    }
+    if (DoneOn[worker]) ++AfterDone;
+  }
+  void Done(unsigned worker) noexcept override {
+    const std::lock_guard lock(Mutex);
+    DoneOn[worker] = std::this_thread::get_id();
+  }
+
+  std::mutex Mutex;
+  std::size_t Room = 0;
+  std::vector<std::set<std::thread::id>> Threads;
+  std::vector<int> Told;
+  std::vector<std::optional<std::thread::id>> DoneOn;
+  int NotExamined = 0;
+  int AfterDone = 0;
+};
+
+TEST(DirectoryService, AVisitorHearsOfEachEntryOnceOnItsWorkersThread) {
+  testing::TempDir dir;
+  for (int i = 0; i < 3000; ++i) dir.WriteFile("F" + std::to_string(i) + ".WK1", "x");
+  PosixDirectoryService directories(8);
+  RecordingVisitor visitor;
+  const DirectoryListing listing = directories.ListDirectory(
+      dir.path().string(), [](std::string_view) { return true; }, nullptr, &visitor);
+  ASSERT_FALSE(listing.Error);
+  ASSERT_EQ(listing.Entries.size(), 3000u);
+  ASSERT_EQ(listing.Positions.size(), 3000u);
+  EXPECT_EQ(visitor.NotExamined, 0);
+  EXPECT_EQ(visitor.AfterDone, 0);
+  for (const int told : visitor.Told) EXPECT_LE(told, 1);
+  for (std::size_t worker = 0; worker < visitor.Threads.size(); ++worker) {
+    if (visitor.Threads[worker].empty()) continue;
+    EXPECT_EQ(visitor.Threads[worker].size(), 1u) << "worker " << worker;
+    ASSERT_TRUE(visitor.DoneOn[worker]) << "worker " << worker;
+    EXPECT_EQ(*visitor.DoneOn[worker], *visitor.Threads[worker].begin()) << "worker " << worker;
+  }
+  // Positions name each entry's place as it was told.
+  std::set<std::uint32_t> places(listing.Positions.begin(), listing.Positions.end());
+  EXPECT_EQ(places.size(), 3000u);
+  EXPECT_LT(*places.rbegin(), visitor.Room);
 }
 
 TEST(DirectoryService, CurrentDirectoryAndChange) {

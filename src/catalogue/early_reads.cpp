@@ -53,6 +53,10 @@ void EarlyReads::Examined(unsigned worker, std::span<const DirectoryEntry> entri
   }
 }
 
+void EarlyReads::Done(unsigned worker) noexcept {
+  if (worker < Workers_.size()) Workers_[worker].Reader.reset();
+}
+
 std::size_t EarlyReads::Index() {
   std::size_t count = 0;
   for (const Worker& worker : Workers_) count += worker.Reads.size();

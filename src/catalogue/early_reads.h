@@ -28,6 +28,9 @@ class EarlyReads : public ListingVisitor {
 
   void Prepare(std::size_t room, unsigned workers) override;
   void Examined(unsigned worker, std::span<const DirectoryEntry> entries, std::size_t first) override;
+  // The worker's reader goes with its thread: a descriptor it holds (its
+  // ring's, say) may be in a file table of that thread's own.
+  void Done(unsigned worker) noexcept override;
 
   // Once the listing is over: the number read, and an index of them by
   // position, which Take then hands out.

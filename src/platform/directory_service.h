@@ -39,6 +39,10 @@ class ListingVisitor {
   // entries, at positions first, first + 1, ... of the listing as read, are
   // examined (Size and RegularFile set, Modified not yet); on worker.
   virtual void Examined(unsigned worker, std::span<const DirectoryEntry> entries, std::size_t first) = 0;
+  // worker will be told of no more, on its own thread, which may end after
+  // this: what the visitor keeps for that thread (a thread's own file table
+  // holds its descriptors) goes now. Noexcept.
+  virtual void Done(unsigned worker) noexcept = 0;
 };
 
 struct CurrentPath {

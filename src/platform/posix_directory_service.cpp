@@ -159,6 +159,22 @@ class PublishedAtEnd {
   const std::vector<DirectoryEntry>& Entries_;
 };
 
+// Tells the visitor that a worker is done, however it leaves, while still on
+// its thread.
+class VisitorDone {
+ public:
+  VisitorDone(ListingVisitor* visitor, unsigned worker) : Visitor_(visitor), Worker_(worker) {}
+  VisitorDone(const VisitorDone&) = delete;
+  VisitorDone& operator=(const VisitorDone&) = delete;
+  ~VisitorDone() {
+    if (Visitor_ != nullptr) Visitor_->Done(Worker_);
+  }
+
+ private:
+  ListingVisitor* Visitor_;
+  unsigned Worker_;
+};
+
 // One readdir pass on the calling thread while the other threads examine the
 // entries read so far. The entries go into the room reserved for them, which
 // never moves while the others look at it; names beyond it are examined once
@@ -182,6 +198,7 @@ std::error_code ListWhileExamining(DIR* dir, const std::function<bool(std::strin
   RunWorkers(
       threads,
       [&](unsigned worker) {
+        const VisitorDone done(visitor, worker);
         if (worker == 0) {
           const PublishedAtEnd published(index, entries);
           while (entries.size() < room && ReadNextName(dir, wanted, entries, error, cancel)) {
