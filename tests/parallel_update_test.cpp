@@ -212,7 +212,8 @@ TEST_P(ParallelReads, AFailureMetWhileListingIsTheFirstInScanOrder) {
   const auto failure_of = [](Updater& updater) {
     updater.state.Mode = UpdateMode::kComplete;
     try {
-      PendingUpdate pending = ScanForUpdate(updater.state, updater.services, LocateCatalogue(updater.directories, "."));
+      PendingUpdate pending =
+          ScanForUpdate(updater.state, updater.services, LocateCatalogue(updater.directories, "."), nullptr);
       (void)FinishUpdate(std::move(pending), updater.services);
     } catch (const RuntimeError& error) {
       return FormatRuntimeErrorReport(error.Code, error.Site) + " " + error.Detail;
