@@ -48,13 +48,23 @@ std::string Outcome(PosixFileService& files, std::vector<WorksheetEntry> table) 
   } catch (const RuntimeError& error) {
     return FormatRuntimeErrorReport(error.Code, error.Site) + " " + error.Detail;
   }
+  // The descriptions of the worksheets tested; the others are there only so
+  // that a thread has files enough for a ring.
   std::string descriptions;
-  for (const WorksheetEntry& entry : table) descriptions += entry.Description + ";";
+  for (const WorksheetEntry& entry : table)
+    if (!entry.RealName.starts_with("PAD")) descriptions += entry.Description + ";";
   return descriptions;
 }
 
 class ListedReads : public ::testing::TestWithParam<Reads> {
  protected:
+  // Enough worksheets besides those tested that reading them takes a ring
+  // where the kernel allows it.
+  void SetUp() override {
+    for (std::size_t i = 0; i < PosixFileService::kRingWorthFiles; ++i)
+      testing::WriteWorksheetFile(dir / ("PAD" + std::to_string(i) + ".WK1"), Sheet("Pad"));
+  }
+
   // The scan's table of what dir holds now.
   std::vector<WorksheetEntry> Scan() {
     testing::FixedDateService dates;
@@ -101,7 +111,7 @@ TEST_P(ListedReads, AFifoOrDeviceSwappedInAfterTheScanIsRefusedAtOnce) {
       testing::WriteWorksheetFile(dir / "FIRST.WK1", Sheet("First"));
       testing::WriteWorksheetFile(dir / "SWAPPED.WK1", Sheet("Swapped", filler));
       const std::vector<WorksheetEntry> table = Scan();
-      ASSERT_EQ(table.size(), 2u);
+      ASSERT_EQ(table.size(), 2 + PosixFileService::kRingWorthFiles);
       fs::remove(dir / "SWAPPED.WK1");
       c.Swap();
       std::string outcome;
@@ -135,7 +145,7 @@ TEST_P(ListedReads, AWorksheetChangedAfterTheScanIsReadAsItIsNow) {
     SCOPED_TRACE(c.What);
     testing::WriteWorksheetFile(dir / "SHEET.WK1", c.Scanned);
     const std::vector<WorksheetEntry> table = Scan();
-    ASSERT_EQ(table.size(), 1u);
+    ASSERT_EQ(table.size(), 1 + PosixFileService::kRingWorthFiles);
     // Rewritten in place: the same file, as a program saving it would leave it.
     testing::WriteWorksheetFile(dir / "SHEET.WK1", c.Read);
     EXPECT_EQ(Outcome(files, table), c.Outcome);

@@ -240,8 +240,8 @@ class HeldFileService : public PosixFileService {
         FirstToFail_(std::move(first_to_fail)),
         Released_(Release_.get_future()) {}
 
-  std::unique_ptr<FileOpener> OpenerForThread() override {
-    return std::make_unique<HeldOpener>(*this, PosixFileService::OpenerForThread());
+  std::unique_ptr<FileOpener> OpenerForThread(std::size_t files) override {
+    return std::make_unique<HeldOpener>(*this, PosixFileService::OpenerForThread(files));
   }
 
   bool WasReleased = false;  // read once the reading is over

@@ -45,7 +45,7 @@ std::vector<std::uint32_t> NewEntries(const std::vector<WorksheetEntry>& table) 
 std::size_t ReadInTurn(FileService& files, std::vector<WorksheetEntry>& table, ReadProgress* progress,
                        const CancelToken* cancel) {
   const std::vector<std::uint32_t> pending = NewEntries(table);
-  WorksheetReader reader(files);
+  WorksheetReader reader(files, pending.size());
   for (std::size_t first = 0; first < pending.size(); first += kClaimedAtOnce) {
     const std::size_t count = std::min(kClaimedAtOnce, pending.size() - first);
     ThrowIfCancelled(cancel);
@@ -132,7 +132,7 @@ std::size_t ExtractDescriptions(FileService& files, std::vector<WorksheetEntry>&
   const CancelToken* const cancel = options.Cancel;
   const auto read = [&](unsigned worker) {
     if (worker == 0 && options.Beside) options.Beside();
-    WorksheetReader reader(files);
+    WorksheetReader reader(files, pending.size() / threads);
     ThreadOutcome& outcome = outcomes[worker];
     for (;;) {
       const WorkIndex::Batch batch = index.Claim();

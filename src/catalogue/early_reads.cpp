@@ -23,7 +23,8 @@ void EarlyReads::Examined(unsigned worker, std::span<const DirectoryEntry> entri
   if (worker >= Workers_.size()) return;
   Worker& mine = Workers_[worker];
   try {
-    if (!mine.Reader) mine.Reader.emplace(Files_);
+    // Its share of the room made: enough for a ring, when it is large.
+    if (!mine.Reader) mine.Reader.emplace(Files_, Room_ / Workers_.size());
     std::vector<ListedName> regular;
     std::vector<std::uint32_t> positions;
     for (std::size_t at = 0; at < entries.size(); ++at) {

@@ -37,7 +37,7 @@ void FileOpener::OpenTogether(std::span<const ListedName> names, std::span<Opene
     opened[at] = Open(*names[at].Name, names[at].ListedSize);
 }
 
-std::unique_ptr<FileOpener> FileService::OpenerForThread() { return OpenerThrough(*this); }
+std::unique_ptr<FileOpener> FileService::OpenerForThread(std::size_t) { return OpenerThrough(*this); }
 
 std::unique_ptr<FileOpener> OpenerThrough(FileService& files) { return std::make_unique<ServiceOpener>(files); }
 

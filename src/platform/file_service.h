@@ -139,9 +139,10 @@ class FileService {
   virtual ~FileService() = default;
   // Never waits on a FIFO or device: their reads fail or end at once.
   [[nodiscard]] virtual OpenedFile OpenForReading(const std::string& name) = 0;
-  // A FileOpener for the calling thread, to be used on it alone. This one
+  // A FileOpener for the calling thread, to be used on it alone, for about
+  // files files (what it costs to set up pays only over many). This one
   // opens each file through OpenForReading.
-  [[nodiscard]] virtual std::unique_ptr<FileOpener> OpenerForThread();
+  [[nodiscard]] virtual std::unique_ptr<FileOpener> OpenerForThread(std::size_t files);
   // The contents of a regular file; anything else is kNotRegularFile, found
   // without waiting on it.
   [[nodiscard]] virtual FileContents ReadWholeFile(const std::string& name) = 0;

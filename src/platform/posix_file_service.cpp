@@ -313,8 +313,8 @@ PosixFileService::PosixFileService(Temporaries temporaries, Reads reads)
 PosixFileService::PosixFileService(const PosixFileService& run, int directory_fd)
     : Temporaries_(run.Temporaries_), Reads_(run.Reads_), RunStart_(run.RunStart_), Root_(directory_fd) {}
 
-std::unique_ptr<FileOpener> PosixFileService::OpenerForThread() {
-  if (Reads_ == Reads::kIoUringWhereAllowed) {
+std::unique_ptr<FileOpener> PosixFileService::OpenerForThread(std::size_t files) {
+  if (Reads_ == Reads::kIoUringWhereAllowed && files >= kRingWorthFiles) {
     if (std::unique_ptr<FileOpener> ring = MakeUringOpener(Root_)) return ring;
   }
   return MakePlainOpener(Root_);

@@ -41,7 +41,10 @@ class PosixFileService : public FileService {
   PosixFileService(const PosixFileService& run, int directory_fd);
 
   OpenedFile OpenForReading(const std::string& name) override;
-  std::unique_ptr<FileOpener> OpenerForThread() override;
+  // A ring for a thread of kRingWorthFiles files or more: setting one up
+  // costs about what its first hundred files save.
+  static constexpr std::size_t kRingWorthFiles = 128;
+  std::unique_ptr<FileOpener> OpenerForThread(std::size_t files) override;
   FileContents ReadWholeFile(const std::string& name) override;
   IdentifiedFile Identify(const std::string& name) override;
   Staging Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) override;

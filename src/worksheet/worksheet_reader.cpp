@@ -10,7 +10,7 @@
 namespace kaldrex {
 
 FileOpener& WorksheetReader::Opener() {
-  if (!Opener_) Opener_ = Files_.OpenerForThread();
+  if (!Opener_) Opener_ = Files_.OpenerForThread(FilesToRead_);
   return *Opener_;
 }
 

@@ -33,7 +33,9 @@ inline constexpr FailureSite kSiteWorksheetRead{0x0002, 0x0002};
 // made at the first file.
 class WorksheetReader {
  public:
-  explicit WorksheetReader(FileService& files) : Files_(files) {}
+  // files: about how many it will read (see FileService::OpenerForThread).
+  explicit WorksheetReader(FileService& files, std::size_t files_to_read = 1)
+      : Files_(files), FilesToRead_(files_to_read) {}
 
   // Tells the worksheets to be read next, in the order they will be: the
   // opener opens as many of them together now as it opens better so (see
@@ -52,6 +54,7 @@ class WorksheetReader {
   FileOpener& Opener();
 
   FileService& Files_;
+  std::size_t FilesToRead_;
   std::unique_ptr<FileOpener> Opener_;
   std::optional<ByteReader> Reader_;  // made at the first file
   // Opened ahead: the names and what opening them gave, taken from Next_ on.
