@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "app/batch_mode.h"
 #include "app/program_run.h"
@@ -25,6 +25,7 @@
 #include "support/fixed_date_service.h"
 #include "support/forwarding_file_service.h"
 #include "support/screen_trace_backend.h"
+#include "support/step_naming_file_service.h"
 #include "support/temp_dir.h"
 #include "support/worksheet_writer.h"
 
@@ -56,51 +57,18 @@ class StopsAtOpen : public ForwardingFileService {
 
 // Requests the stop at its stop_at-th call of any step but a worksheet's
 // open, and notes whether a file was being flushed or had been by then.
-class StopsAtStep : public ForwardingFileService {
+class StopsAtStep : public testing::StepNamingFileService {
  public:
   StopsAtStep(FileService& inner, CancelToken& cancel, int stop_at)
-      : ForwardingFileService(inner), Cancel_(cancel), StopAt_(stop_at) {}
-
-  FileContents ReadWholeFile(const std::string& name) override {
-    Count("read " + name);
-    return ForwardingFileService::ReadWholeFile(name);
-  }
-  IdentifiedFile Identify(const std::string& name) override {
-    Count("identify " + name);
-    return ForwardingFileService::Identify(name);
-  }
-  Staging Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) override {
-    Count("stage " + target);
-    return ForwardingFileService::Stage(target, bytes, mode_from);
-  }
-  std::error_code Flush(StagedFile& file) override {
-    Flushing_ = true;
-    Count("flush");
-    return ForwardingFileService::Flush(file);
-  }
-  std::error_code Commit(StagedFile& file) override {
-    Count("commit");
-    return ForwardingFileService::Commit(file);
-  }
-  std::unique_ptr<SignalHold> HoldEndingSignals() override {
-    Count("hold signals");
-    return ForwardingFileService::HoldEndingSignals();
-  }
-  void SweepStrays(std::span<const std::string> targets, const std::vector<std::string>* hidden_names) override {
-    Count("sweep");
-    ForwardingFileService::SweepStrays(targets, hidden_names);
-  }
-  LockTry TryLock(const std::string& name) override {
-    Count("lock");
-    return ForwardingFileService::TryLock(name);
-  }
+      : StepNamingFileService(inner), Cancel_(cancel), StopAt_(stop_at) {}
 
   bool Requested = false;
   bool FlushBegun = false;  // when it was requested
   std::string Step;         // the step it was requested at
 
  private:
-  void Count(std::string step) {
+  void AtStep(std::string step) override {
+    if (step == "flush") Flushing_ = true;
     if (++Calls_ != StopAt_) return;
     Cancel_.Request();
     Requested = true;

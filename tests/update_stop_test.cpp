@@ -11,68 +11,33 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "app/batch_mode.h"
 #include "app/run_state.h"
 #include "catalogue/list_file.h"
 #include "platform/posix_file_service.h"
 #include "platform/printer.h"
-#include "support/forwarding_file_service.h"
 #include "support/plain_list_file.h"
 #include "support/program_fixture.h"
+#include "support/step_naming_file_service.h"
 
 namespace kaldrex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ForwardingFileService;
 
 // Ends the run by an exception of its own at its stop_at-th call of any
 // step but a worksheet's read, and says which step that was.
-class StopsAtCall : public ForwardingFileService {
+class StopsAtCall : public testing::StepNamingFileService {
  public:
   struct Stopped {};
 
-  StopsAtCall(FileService& inner, int stop_at) : ForwardingFileService(inner), StopAt_(stop_at) {}
-
-  FileContents ReadWholeFile(const std::string& name) override {
-    Count("read " + name);
-    return ForwardingFileService::ReadWholeFile(name);
-  }
-  IdentifiedFile Identify(const std::string& name) override {
-    Count("identify " + name);
-    return ForwardingFileService::Identify(name);
-  }
-  Staging Stage(const std::string& target, std::string_view bytes, const std::string& mode_from) override {
-    Count("stage " + target);
-    return ForwardingFileService::Stage(target, bytes, mode_from);
-  }
-  std::error_code Flush(StagedFile& file) override {
-    Count("flush");
-    return ForwardingFileService::Flush(file);
-  }
-  std::error_code Commit(StagedFile& file) override {
-    Count("commit");
-    return ForwardingFileService::Commit(file);
-  }
-  std::unique_ptr<SignalHold> HoldEndingSignals() override {
-    Count("hold signals");
-    return ForwardingFileService::HoldEndingSignals();
-  }
-  void SweepStrays(std::span<const std::string> targets, const std::vector<std::string>* hidden_names) override {
-    Count("sweep");
-    ForwardingFileService::SweepStrays(targets, hidden_names);
-  }
-  LockTry TryLock(const std::string& name) override {
-    Count("lock");
-    return ForwardingFileService::TryLock(name);
-  }
+  StopsAtCall(FileService& inner, int stop_at) : StepNamingFileService(inner), StopAt_(stop_at) {}
 
   std::string StoppedAt;
 
  private:
-  void Count(std::string step) {
+  void AtStep(std::string step) override {
     if (++Calls_ != StopAt_) return;
     StoppedAt = std::move(step);
     throw Stopped{};
