@@ -90,6 +90,27 @@ struct Tally {
   std::size_t Bytes = 0;       // read from them
 };
 
+// Runs work on threads threads, this one among them once before_own has
+// returned, and adds up the tallies they return. Each keeps its tally to
+// itself until it is done, so none of them writes where another does.
+template <typename Work, typename BeforeOwn>
+Tally OnThreads(unsigned threads, const Work& work, const BeforeOwn& before_own) {
+  std::vector<Tally> tallies(threads);
+  {
+    std::vector<std::jthread> others;
+    for (unsigned worker = 1; worker < threads; ++worker)
+      others.emplace_back([&tallies, &work, worker] { tallies[worker] = work(); });
+    before_own();
+    tallies[0] = work();
+  }
+  Tally total;
+  for (const Tally& tally : tallies) {
+    total.Worksheets += tally.Worksheets;
+    total.Bytes += tally.Bytes;
+  }
+  return total;
+}
+
 // Examines (and with read set, reads) names[begin, end).
 void Visit(int dir_fd, const std::vector<std::string>& names, std::size_t begin, std::size_t end, bool read,
            std::vector<char>& buffer, Tally& tally) {
@@ -109,8 +130,7 @@ Tally VisitAll(int dir_fd, const std::vector<std::string>& names, bool read, uns
     return tally;
   }
   std::atomic<std::size_t> next{0};
-  std::vector<Tally> tallies(threads);
-  const auto work = [&](unsigned worker) {
+  const auto work = [&] {
     std::vector<char> buffer;
     Tally tally;
     for (;;) {
@@ -118,18 +138,9 @@ Tally VisitAll(int dir_fd, const std::vector<std::string>& names, bool read, uns
       if (begin >= names.size()) break;
       Visit(dir_fd, names, begin, std::min(begin + kClaimedAtOnce, names.size()), read, buffer, tally);
     }
-    tallies[worker] = tally;
+    return tally;
   };
-  std::vector<std::jthread> others;
-  for (unsigned worker = 1; worker < threads; ++worker) others.emplace_back(work, worker);
-  work(0);
-  others.clear();
-  Tally total;
-  for (const Tally& tally : tallies) {
-    total.Worksheets += tally.Worksheets;
-    total.Bytes += tally.Bytes;
-  }
-  return total;
+  return OnThreads(threads, work, [] {});
 }
 
 #ifdef KALDREX_FLOOR_URING
@@ -232,10 +243,9 @@ Tally ReadWhileListing(DIR* dir, unsigned threads) {
   listing.Names.reserve(static_cast<std::size_t>(status.st_size / 16) + 1024);
   const int dir_fd = ::dirfd(dir);
   std::atomic<std::size_t> next{0};
-  std::vector<Tally> tallies(threads);
-  const auto work = [&](unsigned worker) {
+  const auto work = [&] {
     const auto ring = std::make_unique<Ring>();
-    Tally& tally = tallies[worker];
+    Tally tally;
     for (;;) {
       const std::uint64_t known = listing.Published.load(std::memory_order_acquire);
       const auto published = static_cast<std::size_t>(known & ~Listing::kDone);
@@ -257,18 +267,9 @@ Tally ReadWhileListing(DIR* dir, unsigned threads) {
       }
       if (count > 0) ring->Read(listing, regular, count, tally);
     }
+    return tally;
   };
-  std::vector<std::jthread> others;
-  for (unsigned worker = 1; worker < threads; ++worker) others.emplace_back(work, worker);
-  ListInto(dir, listing);
-  work(0);
-  others.clear();
-  Tally total;
-  for (const Tally& tally : tallies) {
-    total.Worksheets += tally.Worksheets;
-    total.Bytes += tally.Bytes;
-  }
-  return total;
+  return OnThreads(threads, work, [&] { ListInto(dir, listing); });
 }
 #endif
 
