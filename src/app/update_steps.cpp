@@ -95,16 +95,29 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
                            const CancelToken* cancel) {
   UpdateSummary summary;
   const bool incremental = pending.Mode == UpdateMode::kIncremental;
+  std::vector<WorksheetEntry>& table = pending.ScanTable;
   // The stored descriptions and names are carried over; nothing reads them
   // again, so their memory goes back at once.
   const auto carry_over = [&](CarryOverUse use) {
     ThrowIfCancelled(cancel);
     const CarryOverCounts carried =
-        CarryOverDescriptions(pending.StoredList, pending.ScanTable, pending.NamesFile, pending.Names, use, cancel);
+        CarryOverDescriptions(pending.StoredList, table, pending.NamesFile, pending.Names, use, cancel);
     std::string().swap(pending.StoredList);
     std::string().swap(pending.NamesFile);
     pending.Names = {};
     return carried;
+  };
+  // What the names file says depends on no description: it is made and
+  // staged while the worksheets are read, in the order the list will have.
+  CatalogueWriting writing(services.Files, cancel);
+  std::vector<std::uint32_t> order;
+  CatalogueWrite names_staged;
+  const auto stage_names = [&] {
+    if (table.empty()) return;  // nothing is written
+    StripExtensions(table);
+    ThrowIfCancelled(cancel);
+    order = SortedOrder(table);
+    names_staged = writing.StageNames(FormatNameMap(table, order, pending.Threads));
   };
   std::optional<WithEarlyReads> counted;
   if (progress != nullptr && pending.ReadEarly > 0) progress = &counted.emplace(*progress, pending.ReadEarly);
@@ -112,6 +125,7 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   if (incremental) {
     // What is carried over is not read: first the carry-over.
     summary.Dropped = carry_over(CarryOverUse::kDescriptions).Dropped;
+    reading.Beside = stage_names;
   } else {
     // Every worksheet is read, whatever the carry-over finds: which stored
     // line each file owns (see name_map.h) is worked out on this thread
@@ -122,26 +136,23 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
       ThrowIfCancelled(cancel);
       pending.StoredList = std::move(ReadListFile(services.Files).Bytes);
       (void)carry_over(CarryOverUse::kOwnersOnly);  // it counts only what it kept and dropped: nothing here
+      stage_names();
     };
   }
   ThrowIfCancelled(cancel);
-  const std::size_t extracted = ExtractDescriptions(services.Files, pending.ScanTable, reading);
+  const std::size_t extracted = ExtractDescriptions(services.Files, table, reading);
   summary.Read = pending.ReadEarly + extracted;
   // Read whole while listed: the end is told all the same.
   if (counted && extracted == 0) progress->Advance(0, 0);
-  summary.Worksheets = pending.ScanTable.size();
+  summary.Worksheets = table.size();
   summary.Kept = summary.Worksheets - summary.Read;
-  if (!pending.ScanTable.empty()) {
-    StripExtensions(pending.ScanTable);
-    ThrowIfCancelled(cancel);
-    SortEntries(pending.ScanTable);
-    ThrowIfCancelled(cancel);
-    const CatalogueWrite written =
-        WriteListFile(services.Files, pending.ScanTable, pending.CatalogueDir, pending.TodayText, pending.Threads,
-                      &pending.HiddenNames, pending.ListAsRead, cancel);
-    summary.WriteError = written.Error;
-    summary.WriteStop = written.Stop;
-  }
+  if (table.empty()) return summary;
+  CatalogueWrite written = names_staged;
+  if (!written.Error)
+    written = writing.StageList(FormatListFile(table, pending.CatalogueDir, pending.TodayText, pending.Threads, order));
+  if (!written.Error) written = writing.Finish(&pending.HiddenNames, pending.ListAsRead);
+  summary.WriteError = written.Error;
+  summary.WriteStop = written.Stop;
   return summary;
 }
 

@@ -131,7 +131,7 @@ constexpr std::size_t kLinesAtOnce = 2048;
 }  // namespace
 
 std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
-                           std::string_view today_text, unsigned threads) {
+                           std::string_view today_text, unsigned threads, std::span<const std::uint32_t> order) {
   // Sized once and filled in place: every entry line has the same length, so
   // each has its place before any is written, and threads can fill parts.
   const std::size_t line_bytes = kEntryLineLength + kLineEnd.size();
@@ -144,7 +144,7 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
   const auto fill = [&](std::size_t first, std::size_t last) {
     for (std::size_t at = first; at < last; ++at) {
       char* const line = lines + at * line_bytes;
-      PutEntryLine(line, entries[at]);
+      PutEntryLine(line, entries[order.empty() ? at : order[at]]);
       std::copy(kLineEnd.begin(), kLineEnd.end(), line + kEntryLineLength);
     }
   };

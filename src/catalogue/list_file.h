@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,10 +55,13 @@ inline constexpr std::size_t kDateAndSizeLength = 16;
 void PutDateAndSizeColumns(char* columns, const WorksheetEntry& entry);
 
 // The whole file: entry lines, directory line, date line, each ended by CR LF.
-// A long list is formatted on up to threads threads (1: on this one alone);
-// the bytes are the same whatever the count.
+// The entry lines go in order, when given (the positions of entries, each
+// once; see SortedOrder), or else in the entries' order. A long list is
+// formatted on up to threads threads (1: on this one alone); the bytes are
+// the same whatever the count.
 std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::string_view catalogue_dir,
-                           std::string_view today_text, unsigned threads = 1);
+                           std::string_view today_text, unsigned threads = 1,
+                           std::span<const std::uint32_t> order = {});
 
 // The fields of an entry line (as read: in CP437, up to 80 characters), as
 // views into it: the name is the text of columns 1-8 up to the first blank,

@@ -163,24 +163,56 @@ LineKey KeyOfEntry(std::string_view stem, const WorksheetEntry& entry) {
   return key;
 }
 
-std::string FormatNameMap(const std::vector<WorksheetEntry>& entries) {
+namespace {
+
+// Entries whose records are formatted together, and how many of those runs
+// a thread takes on at least.
+constexpr std::size_t kEntriesFormattedAtOnce = 4096;
+constexpr std::size_t kLeastFormatRunsPerThread = 2;
+
+// The records of entries first .. last - 1 (in order, when given): their
+// current records, and their previous ones, each part in entry order.
+void AppendRecordsOf(const std::vector<WorksheetEntry>& entries, std::span<const std::uint32_t> order,
+                     std::size_t first, std::size_t last, std::string& current, std::string& previous) {
+  for (std::size_t at = first; at < last; ++at) {
+    const WorksheetEntry& entry = entries[order.empty() ? at : order[at]];
+    const LineKey key = KeyOfEntry(entry.Name, entry);
+    AppendRecord(current, entry.LineShared ? kCurrentNotVouching : kCurrent, key.View(), entry.RealName,
+                 entry.SharedDescription);
+    if (entry.TakenLine.Length == 0) continue;
+    // Most files keep their line as it was: the current record says it all.
+    if (!entry.LineShared && entry.TakenLine == key) continue;
+    AppendRecord(previous, kPrevious, entry.TakenLine.View(), entry.RealName);
+  }
+}
+
+}  // namespace
+
+std::string FormatNameMap(const std::vector<WorksheetEntry>& entries, std::span<const std::uint32_t> order,
+                          unsigned threads) {
+  // Runs of entries are formatted apart, each into two parts of its own, and
+  // the parts put together in run order: the same bytes for any count.
+  const std::size_t runs = (entries.size() + kEntriesFormattedAtOnce - 1) / kEntriesFormattedAtOnce;
+  std::vector<std::string> current(runs);
+  std::vector<std::string> previous(runs);
+  ParallelFor(runs, kLeastFormatRunsPerThread, 1, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t run = first; run < last; ++run) {
+      const std::size_t begin = run * kEntriesFormattedAtOnce;
+      const std::size_t end = std::min(entries.size(), begin + kEntriesFormattedAtOnce);
+      std::size_t size = 0;
+      for (std::size_t at = begin; at < end; ++at)
+        size += 2 + kLineKeyLength + kDescriptionHashDigits + entries[order.empty() ? at : order[at]].RealName.size();
+      current[run].reserve(size);
+      AppendRecordsOf(entries, order, begin, end, current[run], previous[run]);
+    }
+  });
   std::size_t size = kHeader2.size() + 1;
-  for (const WorksheetEntry& entry : entries)
-    size += 2 + kLineKeyLength + kDescriptionHashDigits + entry.RealName.size();
+  for (std::size_t run = 0; run < runs; ++run) size += current[run].size() + previous[run].size();
   std::string bytes;
   bytes.reserve(size);
   bytes += kHeader2;
-  for (const WorksheetEntry& entry : entries) {
-    const LineKey key = KeyOfEntry(entry.Name, entry);
-    AppendRecord(bytes, entry.LineShared ? kCurrentNotVouching : kCurrent, key.View(), entry.RealName,
-                 entry.SharedDescription);
-  }
-  for (const WorksheetEntry& entry : entries) {
-    if (entry.TakenLine.Length == 0) continue;
-    // Most files keep their line as it was: the current record says it all.
-    if (!entry.LineShared && entry.TakenLine == KeyOfEntry(entry.Name, entry)) continue;
-    AppendRecord(bytes, kPrevious, entry.TakenLine.View(), entry.RealName);
-  }
+  for (const std::string& part : current) bytes += part;
+  for (const std::string& part : previous) bytes += part;
   bytes.push_back(kEndMarker);
   return bytes;
 }

@@ -61,6 +61,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -76,7 +77,11 @@ inline constexpr std::string_view kNameMapFileName = ".List123.Names";
 // The file for entries whose Name is the stem (extensions stripped) and whose
 // RealName is set: a current record for each ('N' where LineShared), then a
 // previous one for each whose TakenLine is another line than its new one.
-std::string FormatNameMap(const std::vector<WorksheetEntry>& entries);
+// The records go in order, when given (the positions of entries, each once;
+// see SortedOrder), or else in the entries' order. A long table is formatted
+// on up to threads threads; the bytes are the same whatever the count.
+std::string FormatNameMap(const std::vector<WorksheetEntry>& entries, std::span<const std::uint32_t> order = {},
+                          unsigned threads = 1);
 
 // How the names file's bytes read.
 enum class NameMapKind {

@@ -56,12 +56,10 @@ void RadixSort(std::vector<SortKey>& keys) {
     pass([byte](const SortKey& key) { return static_cast<std::uint8_t>(key.Head >> (8 * byte)); });
 }
 
-}  // namespace
-
-void SortEntries(std::vector<WorksheetEntry>& entries) {
-  // Sorts small keys, then moves each entry once: cheaper than comparing and
-  // moving whole entries at every step. The position breaks ties, so the
-  // order is total and equal names keep theirs.
+// Sorts small keys: cheaper than comparing and moving whole entries at every
+// step. The position breaks ties, so the order is total and equal names keep
+// theirs.
+std::vector<SortKey> SortedKeys(const std::vector<WorksheetEntry>& entries) {
   std::vector<SortKey> keys;
   keys.reserve(entries.size());
   bool all_short = true;
@@ -83,6 +81,20 @@ void SortEntries(std::vector<WorksheetEntry>& entries) {
       return a.Position < b.Position;
     });
   }
+  return keys;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> SortedOrder(const std::vector<WorksheetEntry>& entries) {
+  const std::vector<SortKey> keys = SortedKeys(entries);
+  std::vector<std::uint32_t> order(keys.size());
+  std::transform(keys.begin(), keys.end(), order.begin(), [](const SortKey& key) { return key.Position; });
+  return order;
+}
+
+void SortEntries(std::vector<WorksheetEntry>& entries) {
+  std::vector<SortKey> keys = SortedKeys(entries);
   // keys[k].position is the position of the entry that belongs at k; each
   // cycle of the permutation is followed once, and placed positions are
   // marked by keys[k].position == k. The entries are read in no useful order,
