@@ -1,6 +1,8 @@
 #include "app/update_steps.h"
 
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -150,6 +152,14 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   CatalogueWrite written = names_staged;
   if (!written.Error)
     written = writing.StageList(FormatListFile(table, pending.CatalogueDir, pending.TodayText, pending.Threads, order));
+  // Nothing reads the table any more: its memory goes back on a thread of
+  // its own while the files go to disk (here, should no thread start).
+  std::vector<WorksheetEntry> done = std::move(table);
+  std::jthread release;
+  try {
+    release = std::jthread([&done] { std::vector<WorksheetEntry>().swap(done); });
+  } catch (const std::system_error&) {
+  }
   if (!written.Error) written = writing.Finish(&pending.HiddenNames, pending.ListAsRead);
   summary.WriteError = written.Error;
   summary.WriteStop = written.Stop;
