@@ -139,6 +139,7 @@ std::string FormatListFile(const std::vector<WorksheetEntry>& entries, std::stri
   std::string bytes;
   bytes.reserve(size);
   PreferLargePages(bytes.data(), size);
+  PrefaultPages(bytes.data(), size, threads);
   bytes.assign(size, ' ');
   char* const lines = bytes.data();
   const auto fill = [&](std::size_t first, std::size_t last) {

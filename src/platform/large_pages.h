@@ -13,4 +13,11 @@ namespace kaldrex {
 // range holds no whole block), memory stays as it was; nothing else changes.
 void PreferLargePages(const void* start, std::size_t bytes);
 
+// Faults the pages of [start, start + bytes), memory of this process's own
+// that is about to be written, in ahead of the writes, on up to threads
+// threads at once, the system's page-table work batched. Only a head start:
+// the contents stay as they are, and where the system cannot do it the
+// writes fault the pages in as before.
+void PrefaultPages(void* start, std::size_t bytes, unsigned threads = 1);
+
 }  // namespace kaldrex

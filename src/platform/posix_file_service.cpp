@@ -363,6 +363,7 @@ FileContents PosixFileService::ReadWholeFile(const std::string& name) {
     if (status.st_size > 0) {
       contents.Bytes.reserve(static_cast<std::size_t>(status.st_size));
       PreferLargePages(contents.Bytes.data(), contents.Bytes.capacity());
+      PrefaultPages(contents.Bytes.data(), contents.Bytes.capacity());
     }
     std::array<char, 64 * 1024> buffer;
     for (;;) {
