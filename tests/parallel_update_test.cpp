@@ -178,6 +178,31 @@ TEST_P(ParallelReads, ListFilesAreByteIdenticalWithOneThreadAndWithMany) {
   }
 }
 
+// With no list yet, nothing is carried over: every worksheet is read, from
+// while the directory is listed, and the files are those of a complete
+// update, a names file left from before or not.
+TEST_P(ParallelReads, AFirstIncrementalUpdateReadsWhileListingAndWritesWhatACompleteOneDoes) {
+  Updater one(1, GetParam()), many(kManyThreads, GetParam());
+  const std::string complete = one.Update(UpdateMode::kComplete);
+  const std::string complete_names = one.names;
+  for (const bool names_left : {false, true}) {
+    for (Updater* updater : {&one, &many}) {
+      fs::remove("List123.Txt");
+      if (!names_left) fs::remove(".List123.Names");
+      EXPECT_EQ(updater->Update(UpdateMode::kIncremental), complete) << updater->state.Threads << names_left;
+      EXPECT_EQ(updater->names, complete_names) << updater->state.Threads << names_left;
+    }
+  }
+  fs::remove("List123.Txt");
+  many.state.Mode = UpdateMode::kIncremental;
+  PendingUpdate pending = ScanForUpdate(many.state, many.services, LocateCatalogue(many.directories, "."), nullptr);
+  EXPECT_GT(pending.ReadEarly, 0u);
+  const UpdateSummary summary = FinishUpdate(std::move(pending), many.services);
+  EXPECT_EQ(summary.Read, kWorksheets);
+  EXPECT_EQ(summary.Kept, 0u);
+  EXPECT_EQ(ReadFileBytes("List123.Txt"), complete);
+}
+
 TEST_F(ParallelUpdate, ReadingByPlainCallsWritesTheFilesTheRingDoes) {
   Updater ring(kManyThreads, Reads::kIoUringWhereAllowed), plain_one(1, Reads::kPlain),
       plain_many(kManyThreads, Reads::kPlain);

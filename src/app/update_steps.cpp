@@ -55,11 +55,14 @@ PendingUpdate ScanForUpdate(const RunState& state, Services& services, const Cat
   ThrowIfCancelled(cancel);
   pending.StoredList = std::move(list.Bytes);
   pending.NamesFile = std::move(names.Bytes);
-  // A complete update reads every worksheet, by its name on disk: it begins
-  // while the directory is still being listed.
+  // Every worksheet is read, by its name on disk, when nothing is carried
+  // over: in a complete update, and in an incremental one with no stored
+  // list (a directory's first update). The reads begin while the directory
+  // is still being listed.
+  const bool reads_every_one = !incremental || pending.StoredList.empty();
   EarlyReads early(services.Files, cancel);
   ScanResult scan = ScanWorksheets(services.Directories, services.Dates, kWorksheetPattern, pending.NamesFile,
-                                   pending.Threads, cancel, incremental ? nullptr : &early);
+                                   pending.Threads, cancel, reads_every_one ? &early : nullptr);
   if (incremental && scan.Names.Error) {
     outcome.NamesError = scan.Names.Error;
     std::string().swap(pending.StoredList);
