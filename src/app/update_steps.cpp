@@ -105,8 +105,8 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   // again, so their memory goes back at once.
   const auto carry_over = [&](CarryOverUse use) {
     ThrowIfCancelled(cancel);
-    const CarryOverCounts carried =
-        CarryOverDescriptions(pending.StoredList, table, pending.NamesFile, pending.Names, use, cancel);
+    const CarryOverCounts carried = CarryOverDescriptions(pending.StoredList, table, pending.NamesFile, pending.Names,
+                                                          use, cancel, pending.Threads);
     std::string().swap(pending.StoredList);
     std::string().swap(pending.NamesFile);
     pending.Names = {};

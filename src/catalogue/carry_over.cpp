@@ -2,16 +2,30 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <numeric>
+#include <string>
 #include <string_view>
 
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
 #include "catalogue/name_positions.h"
 #include "catalogue/short_names.h"
+#include "platform/work_sharing.h"
 
 namespace kaldrex {
 namespace {
+
+// Lines are walked in blocks of about this many stored lines (of 80 bytes),
+// one block a claim, and entries looked at this many a claim. A list shorter
+// than two blocks is done on one thread: a thread costs more to start than
+// so few lines take (about half a millisecond a block).
+constexpr std::size_t kLinesAtOnce = 2048;
+constexpr std::size_t kBytesAtOnce = kLinesAtOnce * (kEntryLineLength + 2);
+constexpr std::size_t kEntriesAtOnce = 2048;
+// An index is split into this many parts for each thread that fills it.
+constexpr unsigned kIndexPartsPerThreadBits = 2;
 
 // A catalogue stem (1-8 bytes, no NUL) as one number, for counting distinct
 // ones in little room.
@@ -22,11 +36,74 @@ std::uint64_t PackedStem(std::string_view stem) {
   return packed;
 }
 
+// Where the first line of bytes that begins at offset or later begins (see
+// list_file_lines.h): bytes.size() when none does.
+std::size_t LineStartFrom(std::string_view bytes, std::size_t offset) {
+  if (offset == 0) return 0;
+  std::size_t end = bytes.find_first_of("\r\n", offset - 1);
+  if (end == std::string_view::npos) return bytes.size();
+  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+  return end + 1;
+}
+
+// Where the last line of bytes that begins before offset (at least 1)
+// begins: 0 when it is the first.
+std::size_t LineStartBefore(std::string_view bytes, std::size_t offset) {
+  while (offset >= 2) {
+    const std::size_t end = bytes.find_last_of("\r\n", offset - 2);
+    if (end == std::string_view::npos) return 0;
+    // Between the two bytes of a CR LF no line begins.
+    if (bytes[end] != '\r' || bytes[end + 1] != '\n') return end + 1;
+    offset = end + 1;
+  }
+  return 0;
+}
+
+// The entry lines of list bytes: all of them but the last two, the
+// directory and date lines.
+std::string_view EntryLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
+  if (bytes.empty()) return {};
+  const std::size_t last = LineStartBefore(bytes, bytes.size());
+  return bytes.substr(0, last == 0 ? 0 : LineStartBefore(bytes, last));
+}
+
+// Index parts for an index filled on threads threads: one for one thread.
+unsigned IndexPartBits(unsigned threads) {
+  unsigned bits = 0;
+  while (threads > 1 && (1u << bits) < threads) ++bits;
+  return threads > 1 ? bits + kIndexPartsPerThreadBits : 0;
+}
+
+// A line that an entry owns or would share, as the first walk leaves it for
+// the second: the entry, and where the line's text is in its block, with
+// what the line is to the entry.
+struct TakenLineAt {
+  std::uint32_t Entry = 0;
+  std::uint32_t Where = 0;
+};
+constexpr std::uint32_t kConverted = std::uint32_t{1} << 31;  // in the block's converted lines, not its bytes
+constexpr std::uint32_t kShared = std::uint32_t{1} << 30;     // Entry would share it; otherwise it owns it
+constexpr std::uint32_t kOffsetBits = kShared - 1;
+static_assert(kListLineLength <= 255);
+
+// A block of the entry lines, those that begin from Begin to before End,
+// and what the first walk found in it. Lines converted from UTF-8 (rare)
+// are kept aside, each after a byte of its length: their text is nowhere in
+// the bytes.
+struct LineBlock {
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+  std::vector<TakenLineAt> Taken;
+  std::string Converted;
+  std::size_t Untaken = 0;  // lines that name a worksheet and that nobody owns
+};
+
 }  // namespace
 
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names, CarryOverUse use,
-                                      const CancelToken* cancel) {
+                                      const CancelToken* cancel, unsigned threads) {
   const bool by_records = names.Kind == NameMapKind::kVersion2;
   const auto has_records = [&](std::uint32_t at) { return by_records && names.Records[at].Any(); };
   // Whether the line of an entry's name goes to it for that name alone.
@@ -35,11 +112,15 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     if (names.Kind == NameMapKind::kVersion1 && scan[at].NameKept) return true;
     return !names.Whole && !names.Records[at].Any();
   };
-
-  const auto name_of = [&scan](std::uint32_t at) -> std::string_view { return scan[at].Name; };
-  NamePositions by_name(scan.size());
-  for (std::size_t at = 0; at < scan.size(); ++at)
-    by_name.Insert(scan[at].Name, static_cast<std::uint32_t>(at), name_of);
+  const std::string_view data = EntryLines(list_bytes);
+  // One thread for a short list; the tables over the scan are filled on as
+  // many as the lines are walked on.
+  const std::size_t blocks = threads > 1 ? std::max<std::size_t>(1, data.size() / kBytesAtOnce) : 1;
+  const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, blocks));
+  const auto parallel_for = [used](std::size_t items, std::size_t at_once,
+                                   const std::function<void(std::size_t, std::size_t)>& body) {
+    ParallelFor(items, at_once, at_once, used, body);
+  };
 
   // The vouching records of the entries: position 2 * entry for its current
   // record, 2 * entry + 1 for its previous one. Most have the stem their
@@ -63,20 +144,55 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     const std::string_view name = scan[position / 2].Name;
     return RecordStem(names_bytes, record_of(position)) != name.substr(0, name.find('.'));
   };
+  const auto name_of = [&scan](std::uint32_t at) -> std::string_view { return scan[at].Name; };
+
+  // The hash of each entry's name, and in blocks of entries, the records
+  // there are and those that vouch elsewhere, with the hashes of their keys.
+  struct EntryBlock {
+    std::size_t Records = 0;
+    std::vector<std::uint32_t> Elsewhere;
+    std::vector<std::uint32_t> KeyHashes;
+  };
+  std::vector<std::uint32_t> name_hashes(scan.size());
+  std::vector<EntryBlock> entry_blocks((scan.size() + kEntriesAtOnce - 1) / kEntriesAtOnce);
+  parallel_for(scan.size(), kEntriesAtOnce, [&](std::size_t first, std::size_t last) {
+    for (std::size_t at = first; at < last; ++at) name_hashes[at] = NamePositions::HashOf(scan[at].Name);
+    if (!by_records) return;
+    EntryBlock& block = entry_blocks[first / kEntriesAtOnce];
+    for (auto position = static_cast<std::uint32_t>(2 * first); position < 2 * last; ++position) {
+      if (!has_record(position)) continue;
+      ++block.Records;
+      if (!vouches(position) || !elsewhere(position)) continue;
+      block.Elsewhere.push_back(position);
+      block.KeyHashes.push_back(NamePositions::HashOf(key_at(position)));
+    }
+  });
+  std::vector<std::uint32_t> entry_positions(scan.size());
+  std::iota(entry_positions.begin(), entry_positions.end(), 0u);
+  const unsigned part_bits = IndexPartBits(used);
+  const SplitNamePositions by_name(entry_positions, name_hashes, part_bits, used, name_of,
+                                   [](std::uint32_t, std::uint32_t) {});
+  std::vector<std::uint32_t>().swap(entry_positions);
+  std::vector<std::uint32_t>().swap(name_hashes);
+
   std::size_t vouching = 0;
-  std::size_t vouching_elsewhere = 0;
-  for (std::uint32_t position = 0; by_records && position < 2 * scan.size(); ++position) {
-    if (!has_record(position)) continue;
-    ++vouching;
-    if (vouches(position) && elsewhere(position)) ++vouching_elsewhere;
+  std::vector<std::uint32_t> elsewhere_positions;
+  std::vector<std::uint32_t> key_hashes;
+  for (EntryBlock& block : entry_blocks) {
+    vouching += block.Records;
+    elsewhere_positions.insert(elsewhere_positions.end(), block.Elsewhere.begin(), block.Elsewhere.end());
+    key_hashes.insert(key_hashes.end(), block.KeyHashes.begin(), block.KeyHashes.end());
   }
-  NamePositions by_key(vouching_elsewhere);
-  std::vector<bool> claimed_twice(vouching_elsewhere > 0 ? 2 * scan.size() : 0, false);
-  for (std::uint32_t position = 0; vouching_elsewhere > 0 && position < 2 * scan.size(); ++position) {
-    if (!vouches(position) || !elsewhere(position)) continue;
-    const auto [owner, inserted] = by_key.Insert(key_at(position), position, key_at);
-    if (!inserted && owner / 2 != position / 2) claimed_twice[owner] = true;
-  }
+  std::vector<EntryBlock>().swap(entry_blocks);
+  const std::size_t vouching_elsewhere = elsewhere_positions.size();
+  // Marked on the thread that fills the part of the key: each a byte of its own.
+  std::vector<std::uint8_t> claimed_twice(vouching_elsewhere > 0 ? 2 * scan.size() : 0, 0);
+  const SplitNamePositions by_key(elsewhere_positions, key_hashes, vouching_elsewhere > 0 ? part_bits : 0, used, key_at,
+                                  [&](std::uint32_t kept, std::uint32_t position) {
+                                    if (kept / 2 != position / 2) claimed_twice[kept] = 1;
+                                  });
+  std::vector<std::uint32_t>().swap(elsewhere_positions);
+  std::vector<std::uint32_t>().swap(key_hashes);
 
   // The stored name of a line, with ".WK1", and its key.
   using NameBuffer = std::array<char, kStemLength + kStoredExtension.size()>;
@@ -128,7 +244,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
       if (vouching_elsewhere > 0) {
         if (const std::uint32_t position = by_key.Find(id.Key.View(), id.KeyHash, key_at);
             position != NamePositions::kNone) {
-          if (claimed_twice[position] || claimed) return owner;
+          if (claimed_twice[position] != 0 || claimed) return owner;
           claimed = true;
           claimant = position / 2;
         }
@@ -141,86 +257,176 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     if (owner.Named != NamePositions::kNone && goes_by_name(owner.Named)) owner.Entry = owner.Named;
     return owner;
   };
+  // Whether the entry of a line's name, which does not own it, would have a
+  // new line of its key: should this list stay, that entry's new record must
+  // not give it this line. What this reads of the entry the carry-over never
+  // changes.
+  const auto would_share = [&](std::uint32_t named, std::string_view line) {
+    const WorksheetEntry& entry = scan[named];
+    const std::string_view name = entry.Name;
+    return KeyOfEntry(name.substr(0, name.find('.')), entry) == KeyOfLine(line);
+  };
 
-  std::vector<bool> took(scan.size(), false);
-  std::size_t untaken_lines = 0;
-  // Lines are taken a few behind the walk, in the same order: the slots and
-  // then the entry each one needs are asked for while it waits, as the
-  // entries are met in no useful order and each would wait on cache misses.
-  struct HeldLine {
-    std::array<char, kListLineLength> Text;
-    std::size_t Length = 0;
-    LineId Id;
-  };
-  constexpr std::size_t kLinesAhead = 16;
-  std::array<HeldLine, kLinesAhead> held;
-  const auto take = [&](const HeldLine& line) {
-    if (!line.Id.NamesWorksheet) return;
-    const std::string_view text(line.Text.data(), line.Length);
-    const Owner owner = owner_of(line.Id, text);
-    if (owner.Entry == NamePositions::kNone) {
-      ++untaken_lines;
-      if (owner.Named == NamePositions::kNone) return;
-      // Its entry's new line would have this key: should this list stay,
-      // that entry's new record must not give it this line.
-      WorksheetEntry& named = scan[owner.Named];
-      const std::string_view name = named.Name;
-      if (!named.LineShared && KeyOfEntry(name.substr(0, name.find('.')), named) == KeyOfLine(text)) {
-        named.LineShared = true;
-        named.SharedDescription = DescriptionHash(text);
-      }
-      return;
-    }
-    WorksheetEntry& entry = scan[owner.Entry];
-    if (use == CarryOverUse::kDescriptions) entry.Description = DescriptionColumns(text);
-    entry.TakenLine = KeyOfLine(text);
-    took[owner.Entry] = true;
-  };
-  std::size_t arrived = 0;
-  ForEachEntryLine(list_bytes, [&](std::string_view line) {
-    ThrowIfCancelled(cancel);
-    HeldLine& slot = held[arrived % kLinesAhead];
-    if (arrived >= kLinesAhead) take(slot);
-    slot.Length = line.copy(slot.Text.data(), slot.Text.size());
-    identify(line, slot.Id);
-    if (arrived >= kLinesAhead / 2) {
-      const HeldLine& halfway = held[(arrived - kLinesAhead / 2) % kLinesAhead];
-      if (halfway.Id.NamesWorksheet) {
-        const std::uint32_t first = by_name.FirstPosition(halfway.Id.NameHash);
-        if (first != NamePositions::kNone) PrefetchEntry(scan[first]);
-      }
-    }
-    ++arrived;
-  });
-  for (std::size_t k = arrived - std::min(arrived, kLinesAhead); k < arrived; ++k) take(held[k % kLinesAhead]);
-  CarryOverCounts counts;
-  for (std::size_t at = 0; at < scan.size(); ++at) {
-    if (!took[at]) continue;
-    ++counts.Kept;
-    if (use == CarryOverUse::kDescriptions) scan[at].IsNew = false;
+  // The walks over the entry lines go in blocks, on several threads, and
+  // only read. In a block, lines are settled a few behind the walk, in the
+  // same order: the slots and then the entry each one needs are asked for
+  // while it waits, as the entries are met in no useful order and each
+  // would wait on cache misses. settle(line, where, owner) is given the
+  // line's text, its offset in the block (kConverted when it is not in the
+  // bytes), and its owner; only lines that name a worksheet are settled.
+  std::vector<LineBlock> line_blocks(blocks);
+  for (std::size_t block = 0; block < blocks; ++block) {
+    line_blocks[block].Begin = LineStartFrom(data, block * kBytesAtOnce);
+    if (block > 0) line_blocks[block - 1].End = line_blocks[block].Begin;
   }
-  if (use == CarryOverUse::kOwnersOnly) counts.Kept = 0;
-  if (untaken_lines == 0) return counts;
+  line_blocks.back().End = data.size();
+  const auto walk = [&](const auto& settle) {
+    parallel_for(blocks, 1, [&](std::size_t first, std::size_t last) {
+      struct HeldLine {
+        std::array<char, kListLineLength> Text;
+        std::size_t Length = 0;
+        std::uint32_t Where = 0;
+        LineId Id;
+      };
+      constexpr std::size_t kLinesAhead = 16;
+      std::array<HeldLine, kLinesAhead> held;
+      const auto take = [&](std::size_t block_at, const HeldLine& line) {
+        if (!line.Id.NamesWorksheet) return;
+        const std::string_view text(line.Text.data(), line.Length);
+        settle(block_at, text, line.Where, owner_of(line.Id, text));
+      };
+      for (std::size_t block_at = first; block_at < last; ++block_at) {
+        const LineBlock& block = line_blocks[block_at];
+        const std::string_view bytes = data.substr(block.Begin, block.End - block.Begin);
+        std::size_t arrived = 0;
+        ForEachListLine(bytes, kListLineLength, [&](std::string_view line) {
+          ThrowIfCancelled(cancel);
+          HeldLine& slot = held[arrived % kLinesAhead];
+          if (arrived >= kLinesAhead) take(block_at, slot);
+          slot.Length = line.copy(slot.Text.data(), slot.Text.size());
+          const bool in_bytes = line.data() >= bytes.data() && line.data() < bytes.data() + bytes.size();
+          slot.Where = in_bytes ? static_cast<std::uint32_t>(line.data() - bytes.data()) : kConverted;
+          identify(line, slot.Id);
+          if (arrived >= kLinesAhead / 2) {
+            const LineId& halfway = held[(arrived - kLinesAhead / 2) % kLinesAhead].Id;
+            if (halfway.NamesWorksheet) {
+              const std::uint32_t entry = by_name.FirstPosition(halfway.NameHash);
+              if (entry != NamePositions::kNone) PrefetchEntry(scan[entry]);
+            }
+          }
+          ++arrived;
+        });
+        for (std::size_t k = arrived - std::min(arrived, kLinesAhead); k < arrived; ++k)
+          take(block_at, held[k % kLinesAhead]);
+      }
+    });
+  };
+
+  // The first walk: the lines each entry owns or would share, and how many
+  // lines nobody owns.
+  walk([&](std::size_t block_at, std::string_view line, std::uint32_t where, const Owner& owner) {
+    LineBlock& block = line_blocks[block_at];
+    std::uint32_t entry = owner.Entry;
+    if (entry == NamePositions::kNone) {
+      ++block.Untaken;
+      if (owner.Named == NamePositions::kNone || !would_share(owner.Named, line)) return;
+      entry = owner.Named;
+      where |= kShared;
+    }
+    if ((where & kConverted) != 0) {
+      where = kConverted | (where & kShared) | static_cast<std::uint32_t>(block.Converted.size());
+      block.Converted.push_back(static_cast<char>(line.size()));
+      block.Converted.append(line);
+    }
+    if (block.Taken.empty()) block.Taken.reserve((block.End - block.Begin) / (kEntryLineLength + 2) + 1);
+    block.Taken.push_back({entry, where});
+  });
+  // What a block's lines take is kept to its size: lines may be far shorter
+  // than estimated.
+  for (LineBlock& block : line_blocks)
+    if (block.Taken.capacity() > block.Taken.size() + block.Taken.size() / 4) block.Taken.shrink_to_fit();
+  const auto text_of = [&](const LineBlock& block, std::uint32_t where) {
+    const std::size_t offset = where & kOffsetBits;
+    if ((where & kConverted) != 0)
+      return std::string_view(block.Converted).substr(offset + 1, static_cast<unsigned char>(block.Converted[offset]));
+    const std::string_view rest = data.substr(block.Begin + offset, kListLineLength);
+    return rest.substr(0, rest.find_first_of("\r\n"));
+  };
+
+  // The second walk writes what the first found, each entry of the scan
+  // from one thread only, which takes its lines in order: the last line an
+  // entry owns counts, the first that it would share.
+  std::vector<std::uint8_t> took(scan.size(), 0);
+  const std::size_t parts = used;
+  std::vector<std::size_t> kept(parts, 0);
+  ParallelFor(parts, 1, 1, used, [&](std::size_t first, std::size_t last) {
+    for (std::size_t part = first; part < last; ++part) {
+      const std::size_t begin = scan.size() * part / parts;
+      const std::size_t end = scan.size() * (part + 1) / parts;
+      // Entries are asked for a few lines ahead of their writes, as in the first walk.
+      struct Pending {
+        const LineBlock* Block;
+        TakenLineAt Line;
+      };
+      constexpr std::size_t kWritesAhead = 8;
+      std::array<Pending, kWritesAhead> pending;
+      std::size_t queued = 0;
+      const auto write = [&](const Pending& line) {
+        ThrowIfCancelled(cancel);
+        const std::string_view text = text_of(*line.Block, line.Line.Where);
+        WorksheetEntry& entry = scan[line.Line.Entry];
+        if ((line.Line.Where & kShared) != 0) {
+          if (!entry.LineShared) {
+            entry.LineShared = true;
+            entry.SharedDescription = DescriptionHash(text);
+          }
+          return;
+        }
+        if (use == CarryOverUse::kDescriptions) {
+          entry.Description = DescriptionColumns(text);
+          entry.IsNew = false;
+        }
+        entry.TakenLine = KeyOfLine(text);
+        if (took[line.Line.Entry] == 0) ++kept[part];
+        took[line.Line.Entry] = 1;
+      };
+      for (const LineBlock& block : line_blocks) {
+        for (const TakenLineAt& line : block.Taken) {
+          if (line.Entry < begin || line.Entry >= end) continue;
+          Pending& slot = pending[queued % kWritesAhead];
+          if (queued >= kWritesAhead) write(slot);
+          slot = {&block, line};
+          PrefetchEntry(scan[line.Entry]);
+          ++queued;
+        }
+      }
+      for (std::size_t k = queued - std::min(queued, kWritesAhead); k < queued; ++k) write(pending[k % kWritesAhead]);
+    }
+  });
+  CarryOverCounts counts;
+  // A complete update reads every description afresh, and counts nothing.
+  if (use == CarryOverUse::kOwnersOnly) return counts;
+  counts.Kept = std::accumulate(kept.begin(), kept.end(), std::size_t{0});
 
   // The names gone, each counted once: a list edited by hand may name one
   // twice. A name a present file has, whose line was only in doubt, is not
-  // one gone.
-  std::vector<std::uint64_t> gone;
-  gone.reserve(untaken_lines);
-  LineId id;
-  ForEachEntryLine(list_bytes, [&](std::string_view line) {
-    ThrowIfCancelled(cancel);
-    identify(line, id);
-    if (!id.NamesWorksheet) return;
-    const Owner owner = owner_of(id, line);
+  // one gone. Each block puts its names in its own share of the room, which
+  // has a place for every line nobody owns; the places left are 0, no stem.
+  std::vector<std::size_t> shares(blocks + 1, 0);
+  for (std::size_t block = 0; block < blocks; ++block) shares[block + 1] = shares[block] + line_blocks[block].Untaken;
+  if (shares.back() == 0) return counts;
+  std::vector<std::uint64_t> gone(shares.back(), 0);
+  std::vector<std::size_t> put(shares.begin(), shares.end() - 1);
+  walk([&](std::size_t block_at, std::string_view line, std::uint32_t, const Owner& owner) {
     if (owner.Entry != NamePositions::kNone) return;
     if (owner.Named != NamePositions::kNone &&
-        (goes_by_name(owner.Named) || (has_records(owner.Named) && !took[owner.Named])))
+        (goes_by_name(owner.Named) || (has_records(owner.Named) && took[owner.Named] == 0)))
       return;
-    gone.push_back(PackedStem(NameColumn(line)));
+    gone[put[block_at]++] = PackedStem(NameColumn(line));
   });
   std::sort(gone.begin(), gone.end());
-  counts.Dropped = static_cast<std::size_t>(std::unique(gone.begin(), gone.end()) - gone.begin());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  counts.Dropped = gone.size() - (gone.front() == 0 ? 1 : 0);
   return counts;
 }
 

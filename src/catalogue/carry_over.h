@@ -37,15 +37,22 @@ struct CarryOverCounts {
 // Each owner's TakenLine becomes the key of its line (the last); an entry
 // whose new line (its Name's stem, Date and Size) would have the key of a
 // line nobody owns gets LineShared, and SharedDescription the hash of that
-// line's description. Dropped counts the distinct names of
+// line's description (the first such line). Dropped counts the distinct names of
 // lines none took, but not a name that a present entry has whose records
 // vouched for no line (in doubt: it is read afresh) or that goes by name.
-// Memory beyond the bytes: tables over the scan, and 8 bytes for each stored
-// line no entry takes. Once cancel (when not null) is requested, it throws
-// Cancelled at the next stored line.
+// With kOwnersOnly nothing is counted (both counts are 0): a complete update
+// has no use for them, and the walk that counts names gone is left out.
+// A long list is worked on up to threads threads (one for a list of fewer
+// than 4096 lines), with the same result whatever the count: each entry is
+// written from one thread, which takes its lines in list order.
+// Memory beyond the bytes: tables over the scan (up to 40 bytes an entry),
+// 12 bytes for each stored line, and the lines converted from UTF-8. Once
+// cancel (when not null) is requested, it throws Cancelled, on the calling
+// thread, at the next stored line any thread looks at; what was written to
+// scan by then is partly done, for a caller that drops the update.
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names,
                                       CarryOverUse use = CarryOverUse::kDescriptions,
-                                      const CancelToken* cancel = nullptr);
+                                      const CancelToken* cancel = nullptr, unsigned threads = 1);
 
 }  // namespace kaldrex
