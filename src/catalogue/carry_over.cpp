@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ std::uint64_t PackedStem(std::string_view stem) {
 // list_file_lines.h): bytes.size() when none does.
 std::size_t LineStartFrom(std::string_view bytes, std::size_t offset) {
   if (offset == 0) return 0;
-  std::size_t end = bytes.find_first_of("\r\n", offset - 1);
+  std::size_t end = std::min(bytes.find('\r', offset - 1), bytes.find('\n', offset - 1));
   if (end == std::string_view::npos) return bytes.size();
   if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
   return end + 1;
@@ -50,8 +51,10 @@ std::size_t LineStartFrom(std::string_view bytes, std::size_t offset) {
 // begins: 0 when it is the first.
 std::size_t LineStartBefore(std::string_view bytes, std::size_t offset) {
   while (offset >= 2) {
-    const std::size_t end = bytes.find_last_of("\r\n", offset - 2);
-    if (end == std::string_view::npos) return 0;
+    const std::size_t cr = bytes.rfind('\r', offset - 2);
+    const std::size_t lf = bytes.rfind('\n', offset - 2);
+    if (cr == std::string_view::npos && lf == std::string_view::npos) return 0;
+    const std::size_t end = cr == std::string_view::npos ? lf : lf == std::string_view::npos ? cr : std::max(cr, lf);
     // Between the two bytes of a CR LF no line begins.
     if (bytes[end] != '\r' || bytes[end + 1] != '\n') return end + 1;
     offset = end + 1;
@@ -159,7 +162,15 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     for (std::size_t at = first; at < last; ++at) name_hashes[at] = NamePositions::HashOf(scan[at].Name);
     if (!by_records) return;
     EntryBlock& block = entry_blocks[first / kEntriesAtOnce];
+    // The records are met in no useful order: each is asked for a few ahead.
+    constexpr std::uint32_t kRecordsAhead = 16;
+    const auto ask = [&](std::uint32_t position) {
+      if (position < 2 * last && has_record(position)) __builtin_prefetch(names_bytes.data() + record_of(position));
+    };
+    for (auto position = static_cast<std::uint32_t>(2 * first); position < 2 * first + kRecordsAhead; ++position)
+      ask(position);
     for (auto position = static_cast<std::uint32_t>(2 * first); position < 2 * last; ++position) {
+      ask(position + kRecordsAhead);
       if (!has_record(position)) continue;
       ++block.Records;
       if (!vouches(position) || !elsewhere(position)) continue;
@@ -350,7 +361,11 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     if ((where & kConverted) != 0)
       return std::string_view(block.Converted).substr(offset + 1, static_cast<unsigned char>(block.Converted[offset]));
     const std::string_view rest = data.substr(block.Begin + offset, kListLineLength);
-    return rest.substr(0, rest.find_first_of("\r\n"));
+    const void* const cr = std::memchr(rest.data(), '\r', rest.size());
+    const void* const lf = std::memchr(rest.data(), '\n', rest.size());
+    const char* const end = std::min(cr != nullptr ? static_cast<const char*>(cr) : rest.end(),
+                                     lf != nullptr ? static_cast<const char*>(lf) : rest.end());
+    return rest.substr(0, static_cast<std::size_t>(end - rest.data()));
   };
 
   // The second walk writes what the first found, each entry of the scan

@@ -43,12 +43,13 @@ class NamePositions {
   template <class NameOf>
   std::pair<std::uint32_t&, bool> Insert(std::string_view name, std::uint32_t hash, std::uint32_t position,
                                          const NameOf& name_of) {
-    if ((Size_ + 1) * 2 > Slots_.size()) Grow();
-    Slot& slot = Slots_[Locate(name, hash, name_of)];
-    if (slot.Position != kNone) return {slot.Position, false};
-    slot = {hash, position};
-    ++Size_;
-    return {slot.Position, true};
+    return InsertWhere(hash, position, [&](std::uint32_t kept) { return name_of(kept) == name; });
+  }
+  // The same for the name at position, which is looked at only when a name
+  // of its hash is there: most insertions then wait on no name.
+  template <class NameOf>
+  std::pair<std::uint32_t&, bool> InsertPosition(std::uint32_t hash, std::uint32_t position, const NameOf& name_of) {
+    return InsertWhere(hash, position, [&](std::uint32_t kept) { return name_of(kept) == name_of(position); });
   }
 
   // The position kept for name; kNone when it is not there.
@@ -58,7 +59,7 @@ class NamePositions {
   }
   template <class NameOf>
   std::uint32_t Find(std::string_view name, std::uint32_t hash, const NameOf& name_of) const {
-    return Slots_[Locate(name, hash, name_of)].Position;
+    return Slots_[Locate(hash, [&](std::uint32_t kept) { return name_of(kept) == name; })].Position;
   }
 
   // For loops over many names, which otherwise wait on a cache miss at each:
@@ -77,14 +78,25 @@ class NamePositions {
     std::uint32_t Position = kNone;
   };
 
-  // The slot holding name, or the empty slot where it would go.
-  template <class NameOf>
-  std::size_t Locate(std::string_view name, std::uint32_t Hash, const NameOf& name_of) const {
+  // The slot holding the name of this hash that same(position) tells, or
+  // the empty slot where it would go.
+  template <class Same>
+  std::size_t Locate(std::uint32_t hash, const Same& same) const {
     const std::size_t mask = Slots_.size() - 1;
-    for (std::size_t at = Hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const Slot& slot = Slots_[at];
-      if (slot.Position == kNone || (slot.Hash == Hash && name_of(slot.Position) == name)) return at;
+      if (slot.Position == kNone || (slot.Hash == hash && same(slot.Position))) return at;
     }
+  }
+
+  template <class Same>
+  std::pair<std::uint32_t&, bool> InsertWhere(std::uint32_t hash, std::uint32_t position, const Same& same) {
+    if ((Size_ + 1) * 2 > Slots_.size()) Grow();
+    Slot& slot = Slots_[Locate(hash, same)];
+    if (slot.Position != kNone) return {slot.Position, false};
+    slot = {hash, position};
+    ++Size_;
+    return {slot.Position, true};
   }
 
   void Grow() {
@@ -136,7 +148,7 @@ class SplitNamePositions {
       for (std::size_t part = first; part < last; ++part) {
         for (std::size_t at = starts[part]; at < starts[part + 1]; ++at) {
           const std::uint32_t k = order[at];
-          const auto [kept, inserted] = Parts_[part].Insert(name_of(positions[k]), hashes[k], positions[k], name_of);
+          const auto [kept, inserted] = Parts_[part].InsertPosition(hashes[k], positions[k], name_of);
           if (!inserted) on_repeat(kept, positions[k]);
         }
       }
