@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -116,6 +117,8 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     return !names.Whole && !names.Records[at].Any();
   };
   const std::string_view data = EntryLines(list_bytes);
+  // No line: nothing to carry over, nor any name gone.
+  if (data.empty()) return {};
   // One thread for a short list; the tables over the scan are filled on as
   // many as the lines are walked on.
   const std::size_t blocks = threads > 1 ? std::max<std::size_t>(1, data.size() / kBytesAtOnce) : 1;
@@ -315,7 +318,8 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
           HeldLine& slot = held[arrived % kLinesAhead];
           if (arrived >= kLinesAhead) take(block_at, slot);
           slot.Length = line.copy(slot.Text.data(), slot.Text.size());
-          const bool in_bytes = line.data() >= bytes.data() && line.data() < bytes.data() + bytes.size();
+          const bool in_bytes =
+              !std::less<>()(line.data(), bytes.data()) && std::less<>()(line.data(), bytes.data() + bytes.size());
           slot.Where = in_bytes ? static_cast<std::uint32_t>(line.data() - bytes.data()) : kConverted;
           identify(line, slot.Id);
           if (arrived >= kLinesAhead / 2) {
