@@ -326,7 +326,19 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
             const LineId& halfway = held[(arrived - kLinesAhead / 2) % kLinesAhead].Id;
             if (halfway.NamesWorksheet) {
               const std::uint32_t entry = by_name.FirstPosition(halfway.NameHash);
-              if (entry != NamePositions::kNone) PrefetchEntry(scan[entry]);
+              if (entry != NamePositions::kNone) {
+                PrefetchEntry(scan[entry]);
+                if (by_records) __builtin_prefetch(&names.Records[entry]);
+              }
+            }
+          }
+          // Then the record that entry has, which the owner is found by.
+          if (by_records && arrived >= kLinesAhead * 3 / 4) {
+            const LineId& later = held[(arrived - kLinesAhead * 3 / 4) % kLinesAhead].Id;
+            if (later.NamesWorksheet) {
+              const std::uint32_t entry = by_name.FirstPosition(later.NameHash);
+              if (entry != NamePositions::kNone && names.Records[entry].Current != kNoRecord)
+                __builtin_prefetch(names_bytes.data() + names.Records[entry].Current);
             }
           }
           ++arrived;
@@ -416,6 +428,11 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
           if (queued >= kWritesAhead) write(slot);
           slot = {&block, line};
           PrefetchEntry(scan[line.Entry]);
+          if ((line.Where & kConverted) == 0) {
+            const char* const text = data.data() + block.Begin + (line.Where & kOffsetBits);
+            __builtin_prefetch(text);
+            __builtin_prefetch(text + kListLineLength - 1);
+          }
           ++queued;
         }
       }
