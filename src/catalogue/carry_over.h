@@ -46,7 +46,9 @@ struct CarryOverCounts {
 // than 4096 lines), with the same result whatever the count: each entry is
 // written from one thread, which takes its lines in list order.
 // Memory beyond the bytes: tables over the scan (up to 40 bytes an entry),
-// 12 bytes for each stored line, and the lines converted from UTF-8. Once
+// 8 bytes for each stored line an entry owns or would share (and a copy of
+// those converted from UTF-8), and with kDescriptions 8 bytes for each line
+// that names a worksheet nobody owns. Once
 // cancel (when not null) is requested, it throws Cancelled, on the calling
 // thread, at the next stored line any thread looks at; what was written to
 // scan by then is partly done, for a caller that drops the update.
