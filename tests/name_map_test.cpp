@@ -160,6 +160,7 @@ TEST(NameMap, ALongFileGivesTheSameRecordsOnManyThreads) {
       ASSERT_EQ(shared.Records[at].Current, alone.Records[at].Current) << threads << " " << at;
       ASSERT_EQ(shared.Records[at].Previous, alone.Records[at].Previous) << threads << " " << at;
     }
+    EXPECT_EQ(CurrentStems(bytes, shared, threads), stems) << threads;
   }
 }
 

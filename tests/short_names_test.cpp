@@ -255,5 +255,77 @@ TEST(ShortNames, OnlyNamesThatCanBeCatalogueNamesAreKeptAndOnlyOnce) {
   EXPECT_EQ(names, (std::vector<std::string>{"B.WK1", "SAME.WK1", "C.WK1", "D.WK1", "E.WK1"}));
 }
 
+// A directory large enough for every thread to share each step: letter-case
+// twins with and without an upper-case one, long names whose aliases
+// collide, files named as those aliases and with other '~' names, and
+// previous stems that are contested, cannot be catalogue names, or are
+// another file's plain name.
+std::vector<std::string> CrowdedDirectory(std::mt19937& random) {
+  std::vector<std::string> real;
+  for (int i = 0; i < 7000; ++i) {
+    const std::string n = std::to_string(i);
+    real.push_back("sheet" + n + ".wk1");
+    if (i % 2 == 0) real.push_back("Sheet" + n + ".Wk1");
+    if (i % 3 == 0) real.push_back("SHEET" + n + ".WK1");
+    real.push_back("Quarterly report " + n + ".wk1");
+    real.push_back("Quarterly report " + n + ".wk3");
+    if (i % 4 == 0) real.push_back("q~" + n + ".wk1");
+    real.push_back("k" + n + ".wk1");
+  }
+  std::shuffle(real.begin(), real.end(), random);
+  // Files named as some of the aliases the long names get.
+  const std::vector<std::string> names = AssignShortNames(real);
+  for (std::size_t i = 0; i < names.size(); i += 97)
+    if (names[i].find('~') != std::string::npos) real.push_back(UpperCaseName(names[i]));
+  return real;
+}
+
+TEST(ShortNames, SameNamesOnAnyNumberOfThreads) {
+  std::mt19937 random(20);
+  const std::vector<std::string> real = CrowdedDirectory(random);
+  ASSERT_GT(real.size(), 8u * 4096u) << "too few for eight threads";
+  // Previous stems: most files keep theirs; some claim another's, some one
+  // that cannot be a catalogue name, and some a file's plain name.
+  const std::vector<std::string> first = Stems(AssignShortNames(real));
+  std::vector<std::string> claimed(real.size());
+  for (std::size_t i = 0; i < real.size(); ++i) {
+    switch (i % 10) {
+      case 0:
+        claimed[i] = first[(i * 7919) % real.size()];
+        break;
+      case 1:
+        claimed[i] = "lower" + std::to_string(i % 50);
+        break;
+      case 2:
+        claimed[i] = "K" + std::to_string(i % 7000);
+        break;
+      case 3:
+        break;
+      default:
+        claimed[i] = first[i];
+    }
+  }
+  const std::vector<std::string_view> previous(claimed.begin(), claimed.end());
+  for (const bool keeping : {false, true}) {
+    std::vector<WorksheetEntry> alone(real.size());
+    for (std::size_t i = 0; i < real.size(); ++i) alone[i].RealName = real[i];
+    std::vector<WorksheetEntry> shared = alone;
+    AssignShortNames(alone, keeping ? previous : std::vector<std::string_view>{}, 1);
+    std::set<std::string> distinct;
+    for (const WorksheetEntry& entry : alone) distinct.insert(entry.Name);
+    EXPECT_EQ(distinct.size(), real.size());
+    EXPECT_EQ(std::count_if(alone.begin(), alone.end(), [](const WorksheetEntry& e) { return e.NameKept; }) > 0,
+              keeping);
+    for (const unsigned threads : {2u, 3u, 8u}) {
+      std::vector<WorksheetEntry> table = shared;
+      AssignShortNames(table, keeping ? previous : std::vector<std::string_view>{}, threads);
+      for (std::size_t i = 0; i < real.size(); ++i) {
+        ASSERT_EQ(table[i].Name, alone[i].Name) << real[i] << " on " << threads << (keeping ? ", keeping" : "");
+        ASSERT_EQ(table[i].NameKept, alone[i].NameKept) << real[i] << " on " << threads;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kaldrex

@@ -64,7 +64,7 @@ CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_v
   ThrowIfCancelled(cancel);
   catalogue.Names = LookUpNames(name_map, table, threads);
   ThrowIfCancelled(cancel);
-  AssignShortNames(table, CurrentStems(name_map, catalogue.Names));
+  AssignShortNames(table, CurrentStems(name_map, catalogue.Names, threads), threads);
   ThrowIfCancelled(cancel);
   return catalogue;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "catalogue/list_file.h"
+#include "catalogue/name_position_parts.h"
 #include "catalogue/name_positions.h"
 #include "platform/work_sharing.h"
 #include "text/fnv_hash.h"
@@ -105,11 +106,20 @@ NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& sca
   // Looked up by the files there are now, so the memory used follows the
   // directory, whatever the file holds.
   const auto real_at = [&scan](std::uint32_t at) -> std::string_view { return scan[at].RealName; };
-  NamePositions by_real(scan.size());
+  NamePositionParts by_real(scan.size(), PartsFor(scan.size(), threads));
   {
-    HashesAhead hashes(by_real, scan.size(), [&scan](std::size_t at) -> std::string_view { return scan[at].RealName; });
-    for (std::size_t at = 0; at < scan.size(); ++at)
-      by_real.Insert(scan[at].RealName, hashes.Take(at), static_cast<std::uint32_t>(at), real_at);
+    // The hashes first, on every thread, then each part of the index filled
+    // by a thread of its own.
+    std::vector<std::uint32_t> hashes(scan.size());
+    ParallelFor(scan.size(), kLeastNamesPerPart, kRecordsAtOnce, threads, [&](std::size_t first, std::size_t last) {
+      for (std::size_t at = first; at < last; ++at) hashes[at] = NamePositions::HashOf(scan[at].RealName);
+    });
+    FillParts(
+        by_real, scan.size(), [&hashes](std::size_t at) { return hashes[at]; },
+        [&scan](std::size_t at) { __builtin_prefetch(&scan[at].RealName); }, threads,
+        [&](NamePositions& part, std::size_t at) {
+          part.Insert(scan[at].RealName, hashes[at], static_cast<std::uint32_t>(at), real_at);
+        });
   }
   const auto look_up_runs = [&](std::size_t first, std::size_t last) {
     for (std::size_t run = first; run < last; ++run) {
@@ -271,11 +281,17 @@ std::uint64_t DescriptionHash(std::string_view line) {
   return hash;
 }
 
-std::vector<std::string_view> CurrentStems(std::string_view bytes, const NameLookup& lookup) {
+std::vector<std::string_view> CurrentStems(std::string_view bytes, const NameLookup& lookup, unsigned threads) {
   std::vector<std::string_view> stems(lookup.Records.size());
-  for (std::size_t at = 0; at < stems.size(); ++at) {
-    if (lookup.Records[at].Current != kNoRecord) stems[at] = RecordStem(bytes, lookup.Records[at].Current);
-  }
+  // The records lie in the file's order, not the table's: a cache miss at
+  // nearly every one, which threads wait out side by side.
+  ParallelFor(stems.size(), kRecordsAtOnce * kLeastRunsPerThread, kRecordsAtOnce, threads,
+              [&](std::size_t first, std::size_t last) {
+                for (std::size_t at = first; at < last; ++at) {
+                  if (lookup.Records[at].Current != kNoRecord)
+                    stems[at] = RecordStem(bytes, lookup.Records[at].Current);
+                }
+              });
   return stems;
 }
 

@@ -144,8 +144,9 @@ bool RecordVouchesFor(std::string_view bytes, std::uint64_t offset, std::string_
 std::uint64_t DescriptionHash(std::string_view line);
 
 // For each entry of the lookup, the stem of its current record (a view into
-// bytes), or empty: the stems the files keep.
-std::vector<std::string_view> CurrentStems(std::string_view bytes, const NameLookup& lookup);
+// bytes), or empty: the stems the files keep. Up to threads threads share a
+// large lookup.
+std::vector<std::string_view> CurrentStems(std::string_view bytes, const NameLookup& lookup, unsigned threads = 1);
 
 // The key of a list line as read, and of the line the entry will have
 // under stem.

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "catalogue/name_parts.h"
+#include "catalogue/name_position_parts.h"
 #include "catalogue/name_positions.h"
+#include "platform/work_sharing.h"
 #include "text/ascii.h"
 #include "text/fnv_hash.h"
 #include "text/hex_digit.h"
@@ -63,13 +65,19 @@ std::string AliasAt(const AliasSource& source, std::size_t digits, std::uint64_t
   return alias;
 }
 
+// name with a-z upper-cased into out, whose room is used again.
+void AssignUpperCase(std::string& out, std::string_view name) {
+  out.assign(name);
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return AsciiUpperCase(c); });
+}
+
 std::uint64_t LowDigits(std::uint64_t value, std::size_t digits) { return value & ((1ULL << (4 * digits)) - 1); }
 
 }  // namespace
 
 std::string UpperCaseName(std::string_view name) {
-  std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return AsciiUpperCase(c); });
+  std::string upper;
+  AssignUpperCase(upper, name);
   return upper;
 }
 
@@ -107,104 +115,142 @@ std::string ExtensionSuffix(std::string_view real) {
   return suffix;
 }
 
+// What the passes over the entries have found of each, for those after them.
+enum class NameStep : std::uint8_t {
+  kNone,
+  kWantsKept,   // Name holds its previous name, which it keeps unless a smaller real name wants it too
+  kKept,        // it keeps its previous name
+  kPlain,       // Name holds its plain name, its own unless another real name's wins
+  kPlainTilde,  // as kPlain, a name with a '~' in it
+  kAlias,       // it is given an alias
+};
+
+// Below this many entries per thread, starting the thread costs more than it
+// saves; entries are claimed this many at a time.
+constexpr std::size_t kLeastPerThread = 2048;
+constexpr std::size_t kNamesAtOnce = 512;
+
+// The positions whose step is step, ascending.
+std::vector<std::uint32_t> PositionsAt(const std::vector<NameStep>& steps, NameStep step) {
+  std::vector<std::uint32_t> positions;
+  positions.reserve(static_cast<std::size_t>(std::count(steps.begin(), steps.end(), step)));
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    if (steps[i] == step) positions.push_back(static_cast<std::uint32_t>(i));
+  return positions;
+}
+
 // real(i) is the i-th real name, name(i) the string its catalogue name goes
 // to, previous(i) the stem it had at the last update (empty for none) and
 // kept(i) tells whether it keeps that, so the names can be given in tables of
-// their own or in the entries.
+// their own or in the entries. What each entry wants is worked out on up to
+// threads threads, each its own entries; who of those wanting one name gets
+// it, in parts of the name indexes, each on a thread of its own (see
+// name_position_parts.h), by rules that do not look at the order.
 template <class Real, class Name, class Previous, class Kept>
-void AssignNames(std::size_t count, const Real& real, const Name& name, const Previous& previous, const Kept& kept) {
+void AssignNames(std::size_t count, const Real& real, const Name& name, const Previous& previous, const Kept& kept,
+                 unsigned threads) {
   // The indexes below look names up where they are assigned, so a name goes
   // in there before it is indexed.
   const auto name_at = [&name](std::uint32_t at) -> std::string_view { return name(at); };
+  std::vector<NameStep> steps(count, NameStep::kNone);
+  std::vector<std::uint32_t> hashes(count);  // of name(i), once it is set
+  const auto hash_at = [&hashes](const std::vector<std::uint32_t>& positions) {
+    return [&hashes, &positions](std::size_t k) { return hashes[positions[k]]; };
+  };
+  // Only the string's own bytes: the name itself is looked at only when
+  // another of the same hash is there.
+  const auto name_ahead = [&name](const std::vector<std::uint32_t>& positions) {
+    return [&name, &positions](std::size_t k) { __builtin_prefetch(&name(positions[k])); };
+  };
 
   // Names kept from the last update come first: nothing that follows can take
   // them away.
-  std::size_t with_previous = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    kept(i) = false;
-    if (!previous(i).empty()) ++with_previous;
-  }
-  NamePositions kept_owner(with_previous);
-  // The names first, then the index, whose hashes are then worked out ahead.
-  std::vector<std::uint32_t> with_kept_name;
-  with_kept_name.reserve(with_previous);
-  constexpr std::size_t kStemsAhead = 16;
-  for (std::size_t i = 0; i < count && with_previous > 0; ++i) {
+  ParallelFor(count, kLeastPerThread, kNamesAtOnce, threads, [&](std::size_t first, std::size_t last) {
     // The stems lie in the names file in its order, not the table's: each is
     // asked for early, or every one would wait on a cache miss.
-    if (i + kStemsAhead < count) __builtin_prefetch(previous(i + kStemsAhead).data());
-    const std::string_view stem = previous(i);
-    if (!IsCatalogueStem(stem)) continue;
-    std::string& kept_name = name(i);
-    kept_name.assign(stem);
-    AppendExtensionSuffix(kept_name, real(i));
-    with_kept_name.push_back(static_cast<std::uint32_t>(i));
-  }
-  HashesAhead kept_hashes(kept_owner, with_kept_name.size(),
-                          [&](std::size_t k) -> std::string_view { return name(with_kept_name[k]); });
-  for (std::size_t k = 0; k < with_kept_name.size(); ++k) {
-    const std::size_t i = with_kept_name[k];
-    auto [owner, inserted] = kept_owner.Insert(name(i), kept_hashes.Take(k), static_cast<std::uint32_t>(i), name_at);
-    if (inserted) {
-      kept(i) = true;
-    } else if (real(i) < real(owner)) {  // two files given one name: the smaller real name keeps it
-      kept(owner) = false;
-      kept(i) = true;
-      owner = static_cast<std::uint32_t>(i);
+    constexpr std::size_t kStemsAhead = 16;
+    for (std::size_t i = first; i < last; ++i) {
+      kept(i) = false;
+      if (i + kStemsAhead < last) __builtin_prefetch(previous(i + kStemsAhead).data());
+      const std::string_view stem = previous(i);
+      if (!IsCatalogueStem(stem)) continue;
+      std::string& kept_name = name(i);
+      kept_name.assign(stem);
+      AppendExtensionSuffix(kept_name, real(i));
+      hashes[i] = NamePositions::HashOf(kept_name);
+      steps[i] = NameStep::kWantsKept;
     }
-  }
+  });
+  const std::vector<std::uint32_t> wanting_kept = PositionsAt(steps, NameStep::kWantsKept);
+  NamePositionParts kept_owner(wanting_kept.size(), PartsFor(wanting_kept.size(), threads));
+  const auto kept_ahead = [&kept, &wanting_kept, ahead = name_ahead(wanting_kept)](std::size_t k) {
+    ahead(k);
+    __builtin_prefetch(&kept(wanting_kept[k]));
+  };
+  FillParts(kept_owner, wanting_kept.size(), hash_at(wanting_kept), kept_ahead, threads,
+            [&](NamePositions& part, std::size_t k) {
+              const std::uint32_t i = wanting_kept[k];
+              auto [owner, inserted] = part.Insert(name(i), hashes[i], i, name_at);
+              if (inserted) {
+                kept(i) = true;
+              } else if (real(i) < real(owner)) {  // two files given one name: the smaller real name keeps it
+                kept(owner) = false;
+                kept(i) = true;
+                owner = i;
+              }
+            });
+  const bool any_kept = kept_owner.size() > 0;
   const auto is_kept_name = [&](std::string_view candidate) {
-    return kept_owner.size() > 0 && kept_owner.Find(candidate, name_at) != NamePositions::kNone;
+    return any_kept && kept_owner.Find(candidate, name_at) != NamePositions::kNone;
   };
 
-  // Plain names, one real name each. The table is gone over twice; the
-  // names that need an alias or hold a '~' are noted on the way, as few as
-  // they are, rather than looked for again.
-  std::vector<bool> needs_alias(count, false);
-  std::vector<std::size_t> alias_indexes;  // ascending
-  std::vector<std::size_t> tilde_indexes;  // fitting names with a '~', ascending
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kept(i)) continue;
-    if (FitsShortName(real(i))) {
-      name(i) = UpperCaseName(real(i));
-      if (is_kept_name(name(i))) {
-        needs_alias[i] = true;
-        alias_indexes.push_back(i);
-      } else if (name(i).find('~') != std::string::npos) {
-        tilde_indexes.push_back(i);
+  // Plain names, one real name each.
+  ParallelFor(count, kLeastPerThread, kNamesAtOnce, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (kept(i)) {
+        steps[i] = NameStep::kKept;
+      } else if (!FitsShortName(real(i))) {
+        steps[i] = NameStep::kAlias;
+      } else {
+        std::string& plain = name(i);
+        AssignUpperCase(plain, real(i));
+        if (is_kept_name(plain)) {
+          steps[i] = NameStep::kAlias;
+        } else {
+          steps[i] = plain.find('~') != std::string::npos ? NameStep::kPlainTilde : NameStep::kPlain;
+          hashes[i] = NamePositions::HashOf(plain);
+        }
       }
-    } else {
-      needs_alias[i] = true;
-      alias_indexes.push_back(i);
     }
-  }
+  });
   {
-    NamePositions plain_owner(count);
-    // Names that need an alias are hashed too, never inserted: cheaper than a test.
-    HashesAhead hashes(plain_owner, count, [&name](std::size_t i) -> std::string_view { return name(i); });
-    const std::size_t not_fitting = alias_indexes.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t hash = hashes.Take(i);
-      if (needs_alias[i] || kept(i)) continue;
-      auto [owner, inserted] = plain_owner.Insert(name(i), hash, static_cast<std::uint32_t>(i), name_at);
-      if (inserted) continue;
-      const bool challenger_upper = real(i) == name(i);
-      const bool owner_upper = real(owner) == name(owner);
-      const bool challenger_wins = challenger_upper || (!owner_upper && real(i) < real(owner));
-      const std::size_t loser = challenger_wins ? owner : i;
-      needs_alias[loser] = true;
-      alias_indexes.push_back(loser);
-      if (challenger_wins) owner = static_cast<std::uint32_t>(i);
-    }
-    std::sort(alias_indexes.begin() + static_cast<std::ptrdiff_t>(not_fitting), alias_indexes.end());
-    std::inplace_merge(alias_indexes.begin(), alias_indexes.begin() + static_cast<std::ptrdiff_t>(not_fitting),
-                       alias_indexes.end());
+    std::vector<std::uint32_t> plain = PositionsAt(steps, NameStep::kPlain);
+    const std::vector<std::uint32_t> tilde = PositionsAt(steps, NameStep::kPlainTilde);
+    std::vector<std::uint32_t> all_plain(plain.size() + tilde.size());
+    std::merge(plain.begin(), plain.end(), tilde.begin(), tilde.end(), all_plain.begin());
+    std::vector<std::uint32_t>().swap(plain);
+    NamePositionParts plain_owner(all_plain.size(), PartsFor(all_plain.size(), threads));
+    FillParts(plain_owner, all_plain.size(), hash_at(all_plain), name_ahead(all_plain), threads,
+              [&](NamePositions& part, std::size_t k) {
+                const std::uint32_t i = all_plain[k];
+                auto [owner, inserted] = part.Insert(name(i), hashes[i], i, name_at);
+                if (inserted) return;
+                const bool challenger_upper = real(i) == name(i);
+                const bool owner_upper = real(owner) == name(owner);
+                const bool challenger_wins = challenger_upper || (!owner_upper && real(i) < real(owner));
+                steps[challenger_wins ? owner : i] = NameStep::kAlias;
+                if (challenger_wins) owner = i;
+              });
   }
-  std::erase_if(tilde_indexes, [&needs_alias](std::size_t i) { return needs_alias[i]; });
+  // The names that need an alias or hold a '~' are few.
+  const std::vector<std::uint32_t> alias_indexes = PositionsAt(steps, NameStep::kAlias);
+  const std::vector<std::uint32_t> tilde_indexes = PositionsAt(steps, NameStep::kPlainTilde);
+  std::vector<NameStep>().swap(steps);
+  std::vector<std::uint32_t>().swap(hashes);
 
   std::vector<AliasSource> pending;
   pending.reserve(alias_indexes.size());
-  for (const std::size_t i : alias_indexes) {
+  for (const std::uint32_t i : alias_indexes) {
     pending.push_back({i, CleanPart(Utf8ToCp437(SplitName(real(i)).Stem), kStemLength - 1 - kFirstHashDigits),
                        ExtensionSuffix(real(i)), NameHash(real(i))});
   }
@@ -213,7 +259,7 @@ void AssignNames(std::size_t count, const Real& real, const Name& name, const Pr
   // names. Every alias has a '~', so only plain names with one can ever be in
   // an alias's way.
   NamePositions taken(tilde_indexes.size() + pending.size());
-  for (const std::size_t i : tilde_indexes) taken.Insert(name(i), static_cast<std::uint32_t>(i), name_at);
+  for (const std::uint32_t i : tilde_indexes) taken.Insert(name(i), i, name_at);
   const auto is_taken = [&](std::string_view candidate) {
     return taken.Find(candidate, name_at) != NamePositions::kNone || is_kept_name(candidate);
   };
@@ -271,12 +317,13 @@ void AssignNames(std::size_t count, const Real& real, const Name& name, const Pr
 
 }  // namespace
 
-void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems) {
+void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems,
+                      unsigned threads) {
   AssignNames(
       table.size(), [&table](std::size_t i) -> const std::string& { return table[i].RealName; },
       [&table](std::size_t i) -> std::string& { return table[i].Name; },
       [&previous_stems](std::size_t i) { return i < previous_stems.size() ? previous_stems[i] : std::string_view(); },
-      [&table](std::size_t i) -> bool& { return table[i].NameKept; });
+      [&table](std::size_t i) -> bool& { return table[i].NameKept; }, threads);
 }
 
 }  // namespace kaldrex

@@ -55,7 +55,9 @@ bool IsCatalogueStem(std::string_view stem);
 // place: each entry's Name from its RealName, all different from one another.
 // previous_stems, when not empty, holds for each entry the stem it was
 // catalogued under at the last update (empty for a file that is new);
-// NameKept is set where that is the name it gets.
-void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems = {});
+// NameKept is set where that is the name it gets. Up to threads threads
+// share a large table; the names are the same for any number.
+void AssignShortNames(std::vector<WorksheetEntry>& table, const std::vector<std::string_view>& previous_stems = {},
+                      unsigned threads = 1);
 
 }  // namespace kaldrex
