@@ -121,17 +121,39 @@ NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& sca
           part.Insert(scan[at].RealName, hashes[at], static_cast<std::uint32_t>(at), real_at);
         });
   }
+  // A run's records are gone over three times: its slots asked for, then
+  // the entries the slots tell, then each record looked up in what has come
+  // by then, rather than waiting on each in turn.
+  struct Pending {
+    std::size_t At;
+    RecordSpan Span;
+    std::uint32_t Hash;
+  };
+  const auto real_of = [&bytes](const RecordSpan& span) { return bytes.substr(span.Real, span.End - 1 - span.Real); };
   const auto look_up_runs = [&](std::size_t first, std::size_t last) {
+    std::vector<Pending> pending;
+    pending.reserve(kRecordsAtOnce);
     for (std::size_t run = first; run < last; ++run) {
       const std::size_t end = run + 1 < survey.RunStarts.size() ? survey.RunStarts[run + 1] : survey.End;
+      pending.clear();
       for (std::size_t at = survey.RunStarts[run]; at < end;) {
         const RecordSpan span = RecordFrom(bytes, at, version2);
-        const std::uint32_t entry = by_real.Find(bytes.substr(span.Real, span.End - 1 - span.Real), real_at);
-        if (entry != NamePositions::kNone) {
-          EntryNameRecords& records = lookup.Records[entry];
-          LowerTo(version2 && bytes[at] == kPrevious ? records.Previous : records.Current, span.Stem);
-        }
+        const std::uint32_t hash = NamePositions::HashOf(real_of(span));
+        by_real.Prefetch(hash);
+        pending.push_back({at, span, hash});
         at = span.End;
+      }
+      for (const Pending& record : pending) {
+        const std::uint32_t likely = by_real.FirstPosition(record.Hash);
+        if (likely == NamePositions::kNone) continue;
+        __builtin_prefetch(&scan[likely].RealName);
+        __builtin_prefetch(&lookup.Records[likely]);
+      }
+      for (const Pending& record : pending) {
+        const std::uint32_t entry = by_real.Find(real_of(record.Span), record.Hash, real_at);
+        if (entry == NamePositions::kNone) continue;
+        EntryNameRecords& records = lookup.Records[entry];
+        LowerTo(version2 && bytes[record.At] == kPrevious ? records.Previous : records.Current, record.Span.Stem);
       }
     }
   };

@@ -44,6 +44,10 @@ class NamePositionParts {
     return Find(name, NamePositions::HashOf(name), name_of);
   }
 
+  // As NamePositions' own, for loops over many names.
+  void Prefetch(std::uint32_t hash) const { Parts_[PartOf(hash)].Prefetch(hash); }
+  std::uint32_t FirstPosition(std::uint32_t hash) const { return Parts_[PartOf(hash)].FirstPosition(hash); }
+
   // Distinct names inserted.
   std::size_t size() const {
     std::size_t names = 0;
