@@ -1,6 +1,7 @@
 #include "catalogue/name_map.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <new>
 
@@ -121,39 +122,44 @@ NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& sca
           part.Insert(scan[at].RealName, hashes[at], static_cast<std::uint32_t>(at), real_at);
         });
   }
-  // A run's records are gone over three times: its slots asked for, then
-  // the entries the slots tell, then each record looked up in what has come
-  // by then, rather than waiting on each in turn.
+  // A run's records are gone over three times, a few hundred at a time: their
+  // slots asked for, then the entries the slots tell, then each record looked
+  // up in what has come by then, rather than waiting on each in turn.
   struct Pending {
-    std::size_t At;
-    RecordSpan Span;
+    std::size_t Stem;
+    std::size_t Real;
+    std::uint32_t RealLength;
     std::uint32_t Hash;
   };
-  const auto real_of = [&bytes](const RecordSpan& span) { return bytes.substr(span.Real, span.End - 1 - span.Real); };
+  constexpr std::size_t kPendingAtOnce = 512;
   const auto look_up_runs = [&](std::size_t first, std::size_t last) {
-    std::vector<Pending> pending;
-    pending.reserve(kRecordsAtOnce);
+    std::array<Pending, kPendingAtOnce> pending;
     for (std::size_t run = first; run < last; ++run) {
       const std::size_t end = run + 1 < survey.RunStarts.size() ? survey.RunStarts[run + 1] : survey.End;
-      pending.clear();
       for (std::size_t at = survey.RunStarts[run]; at < end;) {
-        const RecordSpan span = RecordFrom(bytes, at, version2);
-        const std::uint32_t hash = NamePositions::HashOf(real_of(span));
-        by_real.Prefetch(hash);
-        pending.push_back({at, span, hash});
-        at = span.End;
-      }
-      for (const Pending& record : pending) {
-        const std::uint32_t likely = by_real.FirstPosition(record.Hash);
-        if (likely == NamePositions::kNone) continue;
-        __builtin_prefetch(&scan[likely].RealName);
-        __builtin_prefetch(&lookup.Records[likely]);
-      }
-      for (const Pending& record : pending) {
-        const std::uint32_t entry = by_real.Find(real_of(record.Span), record.Hash, real_at);
-        if (entry == NamePositions::kNone) continue;
-        EntryNameRecords& records = lookup.Records[entry];
-        LowerTo(version2 && bytes[record.At] == kPrevious ? records.Previous : records.Current, record.Span.Stem);
+        std::size_t taken = 0;
+        for (; taken < pending.size() && at < end; ++taken) {
+          const RecordSpan span = RecordFrom(bytes, at, version2);
+          const auto length = static_cast<std::uint32_t>(span.End - 1 - span.Real);
+          pending[taken] = {span.Stem, span.Real, length, NamePositions::HashOf(bytes.substr(span.Real, length))};
+          by_real.Prefetch(pending[taken].Hash);
+          at = span.End;
+        }
+        for (std::size_t k = 0; k < taken; ++k) {
+          const std::uint32_t likely = by_real.FirstPosition(pending[k].Hash);
+          if (likely == NamePositions::kNone) continue;
+          __builtin_prefetch(&scan[likely].RealName);
+          __builtin_prefetch(&lookup.Records[likely]);
+        }
+        for (std::size_t k = 0; k < taken; ++k) {
+          const Pending& record = pending[k];
+          const std::uint32_t entry = by_real.Find(bytes.substr(record.Real, record.RealLength), record.Hash, real_at);
+          if (entry == NamePositions::kNone) continue;
+          EntryNameRecords& records = lookup.Records[entry];
+          // A version 2 record's kind stands just before its stem.
+          const bool previous = version2 && bytes[record.Stem - 1] == kPrevious;
+          LowerTo(previous ? records.Previous : records.Current, record.Stem);
+        }
       }
     }
   };

@@ -73,26 +73,30 @@ inline unsigned PartsFor(std::size_t names, unsigned threads) {
 // part, each part on one of up to threads threads, in increasing k within a
 // part. Each thread picks its items out of all the hashes, which are few
 // bytes each, then calls ahead(k) a few items before insert(part, k), to ask
-// early for what that reads: the items of one part lie far apart.
+// early for what that reads: the items of one part lie far apart. The lists
+// of items are made here, so that the threads allocate nothing.
 template <class HashOf, class Ahead, class Insert>
 void FillParts(NamePositionParts& index, std::size_t count, const HashOf& hash_of, const Ahead& ahead, unsigned threads,
                const Insert& insert) {
   constexpr std::size_t kAhead = 32;
+  std::vector<std::vector<std::uint32_t>> items(index.Parts());
+  // A part's share, with room for the hashes falling unevenly; a part given
+  // more grows its list.
+  for (std::vector<std::uint32_t>& list : items) list.reserve(count / index.Parts() + count / (8 * index.Parts()) + 64);
   ParallelFor(index.Parts(), 1, 1, threads, [&](std::size_t first, std::size_t last) {
-    std::vector<std::uint32_t> items;
-    items.reserve(count / index.Parts() + count / (4 * index.Parts()) + 1);
     for (std::size_t part = first; part < last; ++part) {
-      items.clear();
+      std::vector<std::uint32_t>& mine_items = items[part];
       for (std::size_t k = 0; k < count; ++k)
-        if (index.PartOf(hash_of(k)) == part) items.push_back(static_cast<std::uint32_t>(k));
+        if (index.PartOf(hash_of(k)) == part) mine_items.push_back(static_cast<std::uint32_t>(k));
       NamePositions& mine = index.Part(static_cast<unsigned>(part));
-      for (std::size_t at = 0; at < items.size(); ++at) {
-        if (at + kAhead < items.size()) {
-          ahead(items[at + kAhead]);
-          mine.Prefetch(hash_of(items[at + kAhead]));
+      for (std::size_t at = 0; at < mine_items.size(); ++at) {
+        if (at + kAhead < mine_items.size()) {
+          ahead(mine_items[at + kAhead]);
+          mine.Prefetch(hash_of(mine_items[at + kAhead]));
         }
-        insert(mine, items[at]);
+        insert(mine, mine_items[at]);
       }
+      std::vector<std::uint32_t>().swap(mine_items);
     }
   });
 }
