@@ -41,6 +41,8 @@ CatalogueTable CatalogueTableOf(std::vector<DirectoryEntry> found, std::string_v
   std::vector<WorksheetEntry>& table = catalogue.Table;
   table.reserve(found.size());
   PreferLargePages(table.data(), table.capacity() * sizeof(WorksheetEntry));
+  // Made below on this thread alone: its pages are faulted in on all of them.
+  PrefaultPages(table.data(), table.capacity() * sizeof(WorksheetEntry), threads);
   table.resize(found.size());
   const auto fill = [&](std::size_t first, std::size_t last) {
     for (std::size_t at = first; at < last; ++at) {
