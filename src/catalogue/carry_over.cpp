@@ -12,6 +12,7 @@
 
 #include "catalogue/list_file.h"
 #include "catalogue/name_map.h"
+#include "catalogue/name_position_parts.h"
 #include "catalogue/name_positions.h"
 #include "catalogue/short_names.h"
 #include "platform/work_sharing.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr std::size_t kLinesAtOnce = 2048;
 constexpr std::size_t kBytesAtOnce = kLinesAtOnce * (kEntryLineLength + 2);
 constexpr std::size_t kEntriesAtOnce = 2048;
-// An index is split into this many parts for each thread that fills it.
-constexpr unsigned kIndexPartsPerThreadBits = 2;
 
 // A catalogue stem (1-8 bytes, no NUL) as one number, for counting distinct
 // ones in little room.
@@ -70,13 +69,6 @@ std::string_view EntryLines(std::string_view bytes) {
   if (bytes.empty()) return {};
   const std::size_t last = LineStartBefore(bytes, bytes.size());
   return bytes.substr(0, last == 0 ? 0 : LineStartBefore(bytes, last));
-}
-
-// Index parts for an index filled on threads threads: one for one thread.
-unsigned IndexPartBits(unsigned threads) {
-  unsigned bits = 0;
-  while (threads > 1 && (1u << bits) < threads) ++bits;
-  return threads > 1 ? bits + kIndexPartsPerThreadBits : 0;
 }
 
 // A line that an entry owns or would share, as the first walk leaves it for
@@ -181,12 +173,13 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
       block.KeyHashes.push_back(NamePositions::HashOf(key_at(position)));
     }
   });
-  std::vector<std::uint32_t> entry_positions(scan.size());
-  std::iota(entry_positions.begin(), entry_positions.end(), 0u);
-  const unsigned part_bits = IndexPartBits(used);
-  const SplitNamePositions by_name(entry_positions, name_hashes, part_bits, used, name_of,
-                                   [](std::uint32_t, std::uint32_t) {});
-  std::vector<std::uint32_t>().swap(entry_positions);
+  NamePositionParts by_name(scan.size(), PartsFor(scan.size(), used));
+  FillParts(
+      by_name, scan.size(), [&](std::size_t at) { return name_hashes[at]; },
+      [&](std::size_t at) { __builtin_prefetch(&scan[at].Name); }, used,
+      [&](NamePositions& part, std::size_t at) {
+        (void)part.InsertPosition(name_hashes[at], static_cast<std::uint32_t>(at), name_of);  // names are distinct
+      });
   std::vector<std::uint32_t>().swap(name_hashes);
 
   std::size_t vouching = 0;
@@ -201,10 +194,15 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   const std::size_t vouching_elsewhere = elsewhere_positions.size();
   // Marked on the thread that fills the part of the key: each a byte of its own.
   std::vector<std::uint8_t> claimed_twice(vouching_elsewhere > 0 ? 2 * scan.size() : 0, 0);
-  const SplitNamePositions by_key(elsewhere_positions, key_hashes, vouching_elsewhere > 0 ? part_bits : 0, used, key_at,
-                                  [&](std::uint32_t kept, std::uint32_t position) {
-                                    if (kept / 2 != position / 2) claimed_twice[kept] = 1;
-                                  });
+  NamePositionParts by_key(vouching_elsewhere, PartsFor(vouching_elsewhere, used));
+  FillParts(
+      by_key, vouching_elsewhere, [&](std::size_t k) { return key_hashes[k]; },
+      [&](std::size_t k) { __builtin_prefetch(names_bytes.data() + record_of(elsewhere_positions[k])); }, used,
+      [&](NamePositions& part, std::size_t k) {
+        const std::uint32_t position = elsewhere_positions[k];
+        const auto [kept, inserted] = part.InsertPosition(key_hashes[k], position, key_at);
+        if (!inserted && kept / 2 != position / 2) claimed_twice[kept] = 1;
+      });
   std::vector<std::uint32_t>().swap(elsewhere_positions);
   std::vector<std::uint32_t>().swap(key_hashes);
 

@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/work_sharing.h"
 
 namespace kaldrex {
 
@@ -113,61 +110,6 @@ class NamePositions {
 
   std::vector<Slot> Slots_;
   std::size_t Size_ = 0;
-};
-
-// A NamePositions in parts, by the top bits of the hash, that are filled on
-// several threads at once. A name and all its positions fall into one part,
-// which is filled in position order, so Find gives what one NamePositions
-// filled in that order gives, however many parts and threads there are.
-class SplitNamePositions {
- public:
-  // Positions[k] with the hash Hashes[k] (see NamePositions::HashOf), the
-  // positions ascending, in 2^part_bits parts (at most 16 bits) on up to
-  // threads threads. on_repeat(kept, position) is called for each position
-  // whose name was there before, kept the position kept for it, on the thread
-  // that fills the part, in position order. Beyond the slots, 8 bytes a
-  // position while it is made.
-  template <class NameOf, class OnRepeat>
-  SplitNamePositions(std::span<const std::uint32_t> positions, std::span<const std::uint32_t> hashes,
-                     unsigned part_bits, unsigned threads, const NameOf& name_of, const OnRepeat& on_repeat)
-      : Shift_(part_bits == 0 ? 0 : 32 - part_bits) {
-    const std::size_t parts = std::size_t{1} << part_bits;
-    // Each part's positions together, in order: counted, then placed.
-    std::vector<std::size_t> starts(parts + 1, 0);
-    for (const std::uint32_t hash : hashes) ++starts[PartOf(hash) + 1];
-    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
-    std::vector<std::uint32_t> order(positions.size());
-    {
-      std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-      for (std::size_t k = 0; k < positions.size(); ++k)
-        order[next[PartOf(hashes[k])]++] = static_cast<std::uint32_t>(k);
-    }
-    Parts_.reserve(parts);
-    for (std::size_t part = 0; part < parts; ++part) Parts_.emplace_back(starts[part + 1] - starts[part]);
-    ParallelFor(parts, 1, 1, part_bits == 0 ? 1 : threads, [&](std::size_t first, std::size_t last) {
-      for (std::size_t part = first; part < last; ++part) {
-        for (std::size_t at = starts[part]; at < starts[part + 1]; ++at) {
-          const std::uint32_t k = order[at];
-          const auto [kept, inserted] = Parts_[part].InsertPosition(hashes[k], positions[k], name_of);
-          if (!inserted) on_repeat(kept, positions[k]);
-        }
-      }
-    });
-  }
-
-  // As NamePositions gives them.
-  template <class NameOf>
-  std::uint32_t Find(std::string_view name, std::uint32_t hash, const NameOf& name_of) const {
-    return Parts_[PartOf(hash)].Find(name, hash, name_of);
-  }
-  void Prefetch(std::uint32_t hash) const { Parts_[PartOf(hash)].Prefetch(hash); }
-  std::uint32_t FirstPosition(std::uint32_t hash) const { return Parts_[PartOf(hash)].FirstPosition(hash); }
-
- private:
-  std::size_t PartOf(std::uint32_t hash) const { return Shift_ == 0 ? 0 : hash >> Shift_; }
-
-  unsigned Shift_;
-  std::vector<NamePositions> Parts_;
 };
 
 // The hashes of a run of names taken in order, each worked out kAhead names
