@@ -8,6 +8,7 @@
 #include "catalogue/list_file.h"
 #include "catalogue/name_position_parts.h"
 #include "catalogue/name_positions.h"
+#include "platform/large_pages.h"
 #include "platform/work_sharing.h"
 #include "text/fnv_hash.h"
 #include "text/hex_digit.h"
@@ -169,14 +170,6 @@ NameLookup LookUp(std::string_view bytes, const std::vector<WorksheetEntry>& sca
   return lookup;
 }
 
-void AppendRecord(std::string& bytes, char kind, std::string_view key, std::string_view real_name,
-                  std::uint64_t description_hash = 0) {
-  bytes.push_back(kind);
-  bytes.append(key);
-  if (kind == kCurrentNotVouching) bytes.append(HexDigits(description_hash, kDescriptionHashDigits));
-  bytes.append(real_name).push_back('\0');
-}
-
 }  // namespace
 
 LineKey KeyOfLine(std::string_view line) {
@@ -208,50 +201,89 @@ namespace {
 constexpr std::size_t kEntriesFormattedAtOnce = 4096;
 constexpr std::size_t kLeastFormatRunsPerThread = 2;
 
-// The records of entries first .. last - 1 (in order, when given): their
-// current records, and their previous ones, each part in entry order.
-void AppendRecordsOf(const std::vector<WorksheetEntry>& entries, std::span<const std::uint32_t> order,
-                     std::size_t first, std::size_t last, std::string& current, std::string& previous) {
-  for (std::size_t at = first; at < last; ++at) {
-    const WorksheetEntry& entry = entries[order.empty() ? at : order[at]];
-    const LineKey key = KeyOfEntry(entry.Name, entry);
-    AppendRecord(current, entry.LineShared ? kCurrentNotVouching : kCurrent, key.View(), entry.RealName,
-                 entry.SharedDescription);
-    if (entry.TakenLine.Length == 0) continue;
-    // Most files keep their line as it was: the current record says it all.
-    if (!entry.LineShared && entry.TakenLine == key) continue;
-    AppendRecord(previous, kPrevious, entry.TakenLine.View(), entry.RealName);
+// The records of one entry: the key its current record gives, and whether
+// a previous record follows (the line it took, when that is another).
+struct EntryRecords {
+  LineKey Key;
+  bool WithPrevious = false;
+};
+
+EntryRecords RecordsOf(const WorksheetEntry& entry) {
+  EntryRecords records{KeyOfEntry(entry.Name, entry)};
+  // Most files keep their line as it was: the current record says it all.
+  records.WithPrevious = entry.TakenLine.Length > 0 && (entry.LineShared || !(entry.TakenLine == records.Key));
+  return records;
+}
+
+std::size_t RecordSize(char kind, std::size_t key, std::size_t real_name) {
+  return 1 + key + (kind == kCurrentNotVouching ? kDescriptionHashDigits : 0) + real_name + 1;
+}
+
+char* PutRecord(char* out, char kind, std::string_view key, std::string_view real_name,
+                std::uint64_t description_hash = 0) {
+  *out++ = kind;
+  out = std::copy(key.begin(), key.end(), out);
+  if (kind == kCurrentNotVouching) {
+    const std::string digits = HexDigits(description_hash, kDescriptionHashDigits);
+    out = std::copy(digits.begin(), digits.end(), out);
   }
+  out = std::copy(real_name.begin(), real_name.end(), out);
+  *out++ = '\0';
+  return out;
 }
 
 }  // namespace
 
 std::string FormatNameMap(const std::vector<WorksheetEntry>& entries, std::span<const std::uint32_t> order,
                           unsigned threads) {
-  // Runs of entries are formatted apart, each into two parts of its own, and
-  // the parts put together in run order: the same bytes for any count.
+  // Runs of entries are measured first, then each run's records are written
+  // into their place: the same bytes for any thread count, and no copy.
+  const auto entry_at = [&](std::size_t at) -> const WorksheetEntry& {
+    return entries[order.empty() ? at : order[at]];
+  };
+  const auto current_kind = [](const WorksheetEntry& entry) {
+    return entry.LineShared ? kCurrentNotVouching : kCurrent;
+  };
   const std::size_t runs = (entries.size() + kEntriesFormattedAtOnce - 1) / kEntriesFormattedAtOnce;
-  std::vector<std::string> current(runs);
-  std::vector<std::string> previous(runs);
-  ParallelFor(runs, kLeastFormatRunsPerThread, 1, threads, [&](std::size_t first, std::size_t last) {
-    for (std::size_t run = first; run < last; ++run) {
-      const std::size_t begin = run * kEntriesFormattedAtOnce;
-      const std::size_t end = std::min(entries.size(), begin + kEntriesFormattedAtOnce);
-      std::size_t size = 0;
-      for (std::size_t at = begin; at < end; ++at)
-        size += 2 + kLineKeyLength + kDescriptionHashDigits + entries[order.empty() ? at : order[at]].RealName.size();
-      current[run].reserve(size);
-      AppendRecordsOf(entries, order, begin, end, current[run], previous[run]);
+  const auto for_each_run = [&](const auto& body) {
+    ParallelFor(runs, kLeastFormatRunsPerThread, 1, threads, [&](std::size_t first, std::size_t last) {
+      for (std::size_t run = first; run < last; ++run)
+        body(run, run * kEntriesFormattedAtOnce, std::min(entries.size(), (run + 1) * kEntriesFormattedAtOnce));
+    });
+  };
+  // Where each run's current and previous records begin.
+  std::vector<std::size_t> current_at(runs + 1, 0);
+  std::vector<std::size_t> previous_at(runs + 1, 0);
+  for_each_run([&](std::size_t run, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end; ++at) {
+      const WorksheetEntry& entry = entry_at(at);
+      const EntryRecords records = RecordsOf(entry);
+      current_at[run + 1] += RecordSize(current_kind(entry), records.Key.Length, entry.RealName.size());
+      if (records.WithPrevious)
+        previous_at[run + 1] += RecordSize(kPrevious, entry.TakenLine.Length, entry.RealName.size());
     }
   });
-  std::size_t size = kHeader2.size() + 1;
-  for (std::size_t run = 0; run < runs; ++run) size += current[run].size() + previous[run].size();
+  current_at[0] = kHeader2.size();
+  for (std::size_t run = 0; run < runs; ++run) current_at[run + 1] += current_at[run];
+  previous_at[0] = current_at[runs];
+  for (std::size_t run = 0; run < runs; ++run) previous_at[run + 1] += previous_at[run];
+  const std::size_t size = previous_at[runs] + 1;
   std::string bytes;
   bytes.reserve(size);
-  bytes += kHeader2;
-  for (const std::string& part : current) bytes += part;
-  for (const std::string& part : previous) bytes += part;
-  bytes.push_back(kEndMarker);
+  PrefaultPages(bytes.data(), size, threads);
+  bytes.resize(size);
+  std::copy(kHeader2.begin(), kHeader2.end(), bytes.begin());
+  for_each_run([&](std::size_t run, std::size_t begin, std::size_t end) {
+    char* current = bytes.data() + current_at[run];
+    char* previous = bytes.data() + previous_at[run];
+    for (std::size_t at = begin; at < end; ++at) {
+      const WorksheetEntry& entry = entry_at(at);
+      const EntryRecords records = RecordsOf(entry);
+      current = PutRecord(current, current_kind(entry), records.Key.View(), entry.RealName, entry.SharedDescription);
+      if (records.WithPrevious) previous = PutRecord(previous, kPrevious, entry.TakenLine.View(), entry.RealName);
+    }
+  });
+  bytes.back() = kEndMarker;
   return bytes;
 }
 
