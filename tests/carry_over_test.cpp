@@ -192,6 +192,37 @@ TEST(CarryOverOnThreads, EveryThreadCountGivesWhatOneGives) {
   }
 }
 
+// The names file may go before a description is written: what the
+// carry-over gives is the same when it is gone by then.
+TEST(CarryOverOnThreads, TheNamesFileMayGoBeforeTheEntriesAreWritten) {
+  const Fixture fixture = MakeFixture(Records::kVersion2);
+  for (const unsigned threads : {1u, 8u}) {
+    std::vector<WorksheetEntry> kept_names = fixture.Scan;
+    const NameLookup kept_lookup = LookUpNames(fixture.Names, kept_names);
+    const CarryOverCounts expected = CarryOverDescriptions(fixture.List, kept_names, fixture.Names, kept_lookup,
+                                                           CarryOverUse::kDescriptions, nullptr, threads);
+
+    std::vector<WorksheetEntry> scan = fixture.Scan;
+    std::string names = fixture.Names;
+    NameLookup lookup = LookUpNames(names, scan);
+    int calls = 0;
+    const CarryOverCounts counts =
+        CarryOverDescriptions(fixture.List, scan, names, lookup, CarryOverUse::kDescriptions, nullptr, threads, [&] {
+          ++calls;
+          EXPECT_TRUE(std::none_of(scan.begin(), scan.end(), [](const WorksheetEntry& entry) {
+            return !entry.Description.empty() || entry.TakenLine.Length > 0 || entry.LineShared;
+          })) << "written before the names file was let go";
+          // Gone, as the update lets it go: a later look would find other bytes.
+          std::fill(names.begin(), names.end(), 'X');
+          lookup = {};
+        });
+    EXPECT_EQ(calls, 1) << threads;
+    EXPECT_EQ(counts.Kept, expected.Kept) << threads;
+    EXPECT_EQ(counts.Dropped, expected.Dropped) << threads;
+    EXPECT_EQ(scan, kept_names) << threads;
+  }
+}
+
 TEST(CarryOverOnThreads, ACancelOnAnyThreadIsThrownOnTheCallingOne) {
   const Fixture fixture = MakeFixture(Records::kVersion2);
   const NameLookup lookup = LookUpNames(fixture.Names, fixture.Scan);

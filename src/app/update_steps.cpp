@@ -102,14 +102,18 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   const bool incremental = pending.Mode == UpdateMode::kIncremental;
   std::vector<WorksheetEntry>& table = pending.ScanTable;
   // The stored descriptions and names are carried over; nothing reads them
-  // again, so their memory goes back at once.
+  // again, so their memory goes back at once: the names file's before the
+  // descriptions are copied into the entries.
   const auto carry_over = [&](CarryOverUse use) {
     ThrowIfCancelled(cancel);
+    const auto names_read = [&] {
+      std::string().swap(pending.NamesFile);
+      pending.Names = {};
+    };
     const CarryOverCounts carried = CarryOverDescriptions(pending.StoredList, table, pending.NamesFile, pending.Names,
-                                                          use, cancel, pending.Threads);
+                                                          use, cancel, pending.Threads, names_read);
     std::string().swap(pending.StoredList);
-    std::string().swap(pending.NamesFile);
-    pending.Names = {};
+    names_read();
     return carried;
   };
   // What the names file says depends on no description: it is made and

@@ -99,7 +99,8 @@ struct LineBlock {
 
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names, CarryOverUse use,
-                                      const CancelToken* cancel, unsigned threads) {
+                                      const CancelToken* cancel, unsigned threads,
+                                      const std::function<void()>& names_read) {
   const bool by_records = names.Kind == NameMapKind::kVersion2;
   const auto has_records = [&](std::uint32_t at) { return by_records && names.Records[at].Any(); };
   // Whether the line of an entry's name goes to it for that name alone.
@@ -382,12 +383,45 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     return rest.substr(0, static_cast<std::size_t>(end - rest.data()));
   };
 
+  // Which entries take a line is known from the first walk, before any of
+  // them is written: the counts, which want the names file once more, come
+  // first, and then the names file may go. A complete update reads every
+  // description afresh, and counts nothing.
+  CarryOverCounts counts;
+  if (use == CarryOverUse::kDescriptions) {
+    std::vector<std::uint8_t> took(scan.size(), 0);
+    for (const LineBlock& block : line_blocks)
+      for (const TakenLineAt& line : block.Taken)
+        if ((line.Where & kShared) == 0) took[line.Entry] = 1;
+    counts.Kept = static_cast<std::size_t>(std::count(took.begin(), took.end(), std::uint8_t{1}));
+
+    // The names gone, each counted once: a list edited by hand may name one
+    // twice. A name a present file has, whose line was only in doubt, is not
+    // one gone. Each block puts its names in its own share of the room, which
+    // has a place for every line nobody owns; the places left are 0, no stem.
+    std::vector<std::size_t> shares(blocks + 1, 0);
+    for (std::size_t block = 0; block < blocks; ++block) shares[block + 1] = shares[block] + line_blocks[block].Untaken;
+    if (shares.back() > 0) {
+      std::vector<std::uint64_t> gone(shares.back(), 0);
+      std::vector<std::size_t> put(shares.begin(), shares.end() - 1);
+      walk([&](std::size_t block_at, std::string_view line, std::uint32_t, const Owner& owner) {
+        if (owner.Entry != NamePositions::kNone) return;
+        if (owner.Named != NamePositions::kNone &&
+            (goes_by_name(owner.Named) || (has_records(owner.Named) && took[owner.Named] == 0)))
+          return;
+        gone[put[block_at]++] = PackedStem(NameColumn(line));
+      });
+      std::sort(gone.begin(), gone.end());
+      gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+      counts.Dropped = gone.size() - (gone.front() == 0 ? 1 : 0);
+    }
+  }
+  if (names_read) names_read();
+
   // The second walk writes what the first found, each entry of the scan
   // from one thread only, which takes its lines in order: the last line an
   // entry owns counts, the first that it would share.
-  std::vector<std::uint8_t> took(scan.size(), 0);
   const std::size_t parts = used;
-  std::vector<std::size_t> kept(parts, 0);
   ParallelFor(parts, 1, 1, used, [&](std::size_t first, std::size_t last) {
     for (std::size_t part = first; part < last; ++part) {
       const std::size_t begin = scan.size() * part / parts;
@@ -416,8 +450,6 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
           entry.IsNew = false;
         }
         entry.TakenLine = KeyOfLine(text);
-        if (took[line.Line.Entry] == 0) ++kept[part];
-        took[line.Line.Entry] = 1;
       };
       for (const LineBlock& block : line_blocks) {
         for (const TakenLineAt& line : block.Taken) {
@@ -437,30 +469,6 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
       for (std::size_t k = queued - std::min(queued, kWritesAhead); k < queued; ++k) write(pending[k % kWritesAhead]);
     }
   });
-  CarryOverCounts counts;
-  // A complete update reads every description afresh, and counts nothing.
-  if (use == CarryOverUse::kOwnersOnly) return counts;
-  counts.Kept = std::accumulate(kept.begin(), kept.end(), std::size_t{0});
-
-  // The names gone, each counted once: a list edited by hand may name one
-  // twice. A name a present file has, whose line was only in doubt, is not
-  // one gone. Each block puts its names in its own share of the room, which
-  // has a place for every line nobody owns; the places left are 0, no stem.
-  std::vector<std::size_t> shares(blocks + 1, 0);
-  for (std::size_t block = 0; block < blocks; ++block) shares[block + 1] = shares[block] + line_blocks[block].Untaken;
-  if (shares.back() == 0) return counts;
-  std::vector<std::uint64_t> gone(shares.back(), 0);
-  std::vector<std::size_t> put(shares.begin(), shares.end() - 1);
-  walk([&](std::size_t block_at, std::string_view line, std::uint32_t, const Owner& owner) {
-    if (owner.Entry != NamePositions::kNone) return;
-    if (owner.Named != NamePositions::kNone &&
-        (goes_by_name(owner.Named) || (has_records(owner.Named) && took[owner.Named] == 0)))
-      return;
-    gone[put[block_at]++] = PackedStem(NameColumn(line));
-  });
-  std::sort(gone.begin(), gone.end());
-  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-  counts.Dropped = gone.size() - (gone.front() == 0 ? 1 : 0);
   return counts;
 }
 

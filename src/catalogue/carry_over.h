@@ -2,6 +2,7 @@
 // Descriptions carried over from the list file read to the entries scanned.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -52,9 +53,12 @@ struct CarryOverCounts {
 // cancel (when not null) is requested, it throws Cancelled, on the calling
 // thread, at the next stored line any thread looks at; what was written to
 // scan by then is partly done, for a caller that drops the update.
+// names_read, when given, is called once names_bytes and names are read no
+// more, before the entries are written, so the caller may let them go.
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names,
                                       CarryOverUse use = CarryOverUse::kDescriptions,
-                                      const CancelToken* cancel = nullptr, unsigned threads = 1);
+                                      const CancelToken* cancel = nullptr, unsigned threads = 1,
+                                      const std::function<void()>& names_read = {});
 
 }  // namespace kaldrex
