@@ -45,6 +45,36 @@ std::vector<std::string> SplitOnCrLf(const std::string& bytes) {
   return lines;
 }
 
+// The entry lines' bytes, split anywhere at a line start, give the lines
+// the entry walk gives, whatever ends the lines.
+TEST(ListFileLines, EntryLineBytesHoldTheEntryLinesAndSplitAtTheirStarts) {
+  const std::vector<std::string> files = {"A\r\nB\r\nC\r\n/dir\r\n01-01-91\r\n",
+                                          "A\nB\rC\r\n\n/dir\n01-01-91",
+                                          "A\r\r\nB\n\r/dir\r01-01-91\r\n",
+                                          "A\nB\n/dir\n01-01-91\n\x1A"
+                                          "C\nD\n",
+                                          "/dir\r\n01-01-91\r\n",
+                                          "only\r\n",
+                                          "",
+                                          "A\r\n\r\nB\r\n/d\r\nx"};
+  for (const std::string& file : files) {
+    std::vector<std::string> expected;
+    ForEachEntryLine(file, [&](std::string_view line) { expected.emplace_back(line); });
+    const std::string_view entries = EntryLineBytes(file);
+    for (std::size_t split = 0; split <= entries.size(); ++split) {
+      const std::size_t start = ListLineStartFrom(entries, split);
+      ASSERT_LE(start, entries.size());
+      if (start > 0 && start < entries.size()) {
+        EXPECT_EQ(ListLineStartBefore(entries, start + 1), start);
+      }
+      std::vector<std::string> lines;
+      for (const std::string_view part : {entries.substr(0, start), entries.substr(start)})
+        ForEachListLine(part, kListLineLength, [&](std::string_view line) { lines.emplace_back(line); });
+      EXPECT_EQ(lines, expected) << ::testing::PrintToString(file) << " split at " << split;
+    }
+  }
+}
+
 TEST(ListFileFormat, EntryLineColumns) {
   EXPECT_EQ(FormatEntryLine(Entry("BUDGET", "Budget 1991", "03-05-91", 12345)),
             "BUDGET  "

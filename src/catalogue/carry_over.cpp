@@ -37,40 +37,6 @@ std::uint64_t PackedStem(std::string_view stem) {
   return packed;
 }
 
-// Where the first line of bytes that begins at offset or later begins (see
-// list_file_lines.h): bytes.size() when none does.
-std::size_t LineStartFrom(std::string_view bytes, std::size_t offset) {
-  if (offset == 0) return 0;
-  std::size_t end = std::min(bytes.find('\r', offset - 1), bytes.find('\n', offset - 1));
-  if (end == std::string_view::npos) return bytes.size();
-  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
-  return end + 1;
-}
-
-// Where the last line of bytes that begins before offset (at least 1)
-// begins: 0 when it is the first.
-std::size_t LineStartBefore(std::string_view bytes, std::size_t offset) {
-  while (offset >= 2) {
-    const std::size_t cr = bytes.rfind('\r', offset - 2);
-    const std::size_t lf = bytes.rfind('\n', offset - 2);
-    if (cr == std::string_view::npos && lf == std::string_view::npos) return 0;
-    const std::size_t end = cr == std::string_view::npos ? lf : lf == std::string_view::npos ? cr : std::max(cr, lf);
-    // Between the two bytes of a CR LF no line begins.
-    if (bytes[end] != '\r' || bytes[end + 1] != '\n') return end + 1;
-    offset = end + 1;
-  }
-  return 0;
-}
-
-// The entry lines of list bytes: all of them but the last two, the
-// directory and date lines.
-std::string_view EntryLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
-  if (bytes.empty()) return {};
-  const std::size_t last = LineStartBefore(bytes, bytes.size());
-  return bytes.substr(0, last == 0 ? 0 : LineStartBefore(bytes, last));
-}
-
 // A line that an entry owns or would share, as the first walk leaves it for
 // the second: the entry, and where the line's text is in its block, with
 // what the line is to the entry.
@@ -109,7 +75,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
     if (names.Kind == NameMapKind::kVersion1 && scan[at].NameKept) return true;
     return !names.Whole && !names.Records[at].Any();
   };
-  const std::string_view data = EntryLines(list_bytes);
+  const std::string_view data = EntryLineBytes(list_bytes);
   // No line: nothing to carry over, nor any name gone.
   if (data.empty()) return {};
   // One thread for a short list; the tables over the scan are filled on as
@@ -289,7 +255,7 @@ CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<W
   // bytes), and its owner; only lines that name a worksheet are settled.
   std::vector<LineBlock> line_blocks(blocks);
   for (std::size_t block = 0; block < blocks; ++block) {
-    line_blocks[block].Begin = LineStartFrom(data, block * kBytesAtOnce);
+    line_blocks[block].Begin = ListLineStartFrom(data, block * kBytesAtOnce);
     if (block > 0) line_blocks[block - 1].End = line_blocks[block].Begin;
   }
   line_blocks.back().End = data.size();

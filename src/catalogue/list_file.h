@@ -77,6 +77,15 @@ std::string_view DateAndSizeColumns(std::string_view line);  // columns 63-78
 template <class Take>
 void ForEachEntryLine(std::string_view bytes, Take&& take);
 
+// The bytes of those entry lines, from the first to the end of the last one's
+// line end: for a walk that splits them into parts.
+inline std::string_view EntryLineBytes(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
+  if (bytes.empty()) return {};
+  const std::size_t last = ListLineStartBefore(bytes, bytes.size());
+  return bytes.substr(0, last == 0 ? 0 : ListLineStartBefore(bytes, last));
+}
+
 struct ListFileRead {
   std::string Bytes;      // the whole file; empty when Error is set
   std::error_code Error;  // it could not be read: errc::no_such_file_or_directory when there is none

@@ -63,4 +63,29 @@ void ForEachListLine(std::string_view bytes, std::size_t max_length, Take&& take
   }
 }
 
+// Where the first line of bytes that begins at offset or later begins, by
+// the rules above: bytes.size() when none does.
+inline std::size_t ListLineStartFrom(std::string_view bytes, std::size_t offset) {
+  if (offset == 0) return 0;
+  std::size_t end = std::min(bytes.find('\r', offset - 1), bytes.find('\n', offset - 1));
+  if (end == std::string_view::npos) return bytes.size();
+  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+  return end + 1;
+}
+
+// Where the last line of bytes that begins before offset (at least 1)
+// begins: 0 when it is the first.
+inline std::size_t ListLineStartBefore(std::string_view bytes, std::size_t offset) {
+  while (offset >= 2) {
+    const std::size_t cr = bytes.rfind('\r', offset - 2);
+    const std::size_t lf = bytes.rfind('\n', offset - 2);
+    if (cr == std::string_view::npos && lf == std::string_view::npos) return 0;
+    const std::size_t end = cr == std::string_view::npos ? lf : lf == std::string_view::npos ? cr : std::max(cr, lf);
+    // Between the two bytes of a CR LF no line begins.
+    if (bytes[end] != '\r' || bytes[end + 1] != '\n') return end + 1;
+    offset = end + 1;
+  }
+  return 0;
+}
+
 }  // namespace kaldrex
