@@ -137,10 +137,10 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
     reading.Beside = stage_names;
   } else {
     // Every worksheet is read, whatever the carry-over finds: which stored
-    // line each file owns (see name_map.h) is worked out on this thread
-    // while the others read the worksheets not read yet. The list is read
-    // only now, when the scan's own memory has gone; one that cannot be read
-    // tells nothing.
+    // line each file owns (see name_map.h) is worked out, and the names file
+    // staged, while the other threads read the worksheets not read yet. The
+    // list is read only now, when the scan's own memory has gone; one that
+    // cannot be read tells nothing.
     reading.Beside = [&] {
       ThrowIfCancelled(cancel);
       pending.StoredList = std::move(ReadListFile(services.Files).Bytes);
@@ -166,6 +166,7 @@ UpdateSummary FinishUpdate(PendingUpdate pending, Services& services, ReadProgre
   try {
     release = std::jthread([&done] { std::vector<WorksheetEntry>().swap(done); });
   } catch (const std::system_error&) {
+    // No thread to spare: the table goes when this returns.
   }
   if (!written.Error) written = writing.Finish(&pending.HiddenNames, pending.ListAsRead);
   summary.WriteError = written.Error;

@@ -38,7 +38,8 @@ struct ExtractionOptions {
   const CancelToken* Cancel = nullptr;  // none when null
   // Work of the calling thread's own, done before it reads (while the other
   // threads read, when there are any). It must not touch what the reads
-  // touch: the entries' Description, IsNew, RealName and Size.
+  // write, the entries' Description and IsNew, nor change what they read,
+  // the entries' RealName and Size.
   std::function<void()> Beside{};
 };
 
