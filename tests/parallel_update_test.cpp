@@ -118,6 +118,25 @@ struct Updater {
   RunState state;
 };
 
+// A directory service that notes whether its last listing was asked to have
+// the entries read as they are examined.
+class VisitorNoted : public DirectoryService {
+ public:
+  explicit VisitorNoted(DirectoryService& inner) : Inner_(inner) {}
+  CurrentPath CurrentDirectory() override { return Inner_.CurrentDirectory(); }
+  std::error_code ChangeDirectory(const std::string& path) override { return Inner_.ChangeDirectory(path); }
+  DirectoryListing ListDirectory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+                                 const CancelToken* cancel, ListingVisitor* visitor) override {
+    WithVisitor = visitor != nullptr;
+    return Inner_.ListDirectory(path, wanted, cancel, visitor);
+  }
+
+  bool WithVisitor = false;
+
+ private:
+  DirectoryService& Inner_;
+};
+
 class ParallelUpdate : public ::testing::Test {
  protected:
   void SetUp() override { WriteWorksheets(dir.path(), 0, kWorksheets); }
@@ -193,14 +212,24 @@ TEST_P(ParallelReads, AFirstIncrementalUpdateReadsWhileListingAndWritesWhatAComp
       EXPECT_EQ(updater->names, complete_names) << updater->state.Threads << names_left;
     }
   }
-  fs::remove("List123.Txt");
+  // How many are read while listed depends on how soon the listing ends;
+  // that the listing is asked to have them read does not.
   many.state.Mode = UpdateMode::kIncremental;
-  PendingUpdate pending = ScanForUpdate(many.state, many.services, LocateCatalogue(many.directories, "."), nullptr);
-  EXPECT_GT(pending.ReadEarly, 0u);
-  const UpdateSummary summary = FinishUpdate(std::move(pending), many.services);
+  VisitorNoted noted(many.directories);
+  Services services{many.files, noted, many.dates, many.printer};
+  const auto first_update = [&] {
+    PendingUpdate pending = ScanForUpdate(many.state, services, LocateCatalogue(noted, "."), nullptr);
+    return FinishUpdate(std::move(pending), services);
+  };
+  fs::remove("List123.Txt");
+  const UpdateSummary summary = first_update();
+  EXPECT_TRUE(noted.WithVisitor);
   EXPECT_EQ(summary.Read, kWorksheets);
   EXPECT_EQ(summary.Kept, 0u);
   EXPECT_EQ(ReadFileBytes("List123.Txt"), complete);
+  // With a stored list, what it carries over is not opened.
+  EXPECT_EQ(first_update().Kept, kWorksheets);
+  EXPECT_FALSE(noted.WithVisitor);
 }
 
 TEST_F(ParallelUpdate, ReadingByPlainCallsWritesTheFilesTheRingDoes) {
