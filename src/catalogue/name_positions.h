@@ -112,37 +112,4 @@ class NamePositions {
   std::size_t Size_ = 0;
 };
 
-// The hashes of a run of names taken in order, each worked out kAhead names
-// early with its slot asked for, so a loop over many names need not wait on
-// a cache miss at each. name_at(k) gives the k-th name.
-template <class NameAt>
-class HashesAhead {
- public:
-  static constexpr std::size_t kAhead = 16;
-
-  HashesAhead(const NamePositions& index, std::size_t count, NameAt name_at)
-      : Index_(index), Count_(count), NameAt_(std::move(name_at)) {
-    for (std::size_t k = 0; k < kAhead && k < Count_; ++k) Ask(k);
-  }
-
-  // The hash of the k-th name, for k = 0, 1, 2 and on in turn.
-  std::uint32_t Take(std::size_t k) {
-    const std::uint32_t hash = Ring_[k % kAhead];
-    if (k + kAhead < Count_) Ask(k + kAhead);
-    return hash;
-  }
-
- private:
-  void Ask(std::size_t k) {
-    const std::uint32_t hash = NamePositions::HashOf(NameAt_(k));
-    Ring_[k % kAhead] = hash;
-    Index_.Prefetch(hash);
-  }
-
-  const NamePositions& Index_;
-  std::size_t Count_;
-  NameAt NameAt_;
-  std::uint32_t Ring_[kAhead] = {};
-};
-
 }  // namespace kaldrex

@@ -56,10 +56,12 @@ void RadixSort(std::vector<SortKey>& keys) {
     pass([byte](const SortKey& key) { return static_cast<std::uint8_t>(key.Head >> (8 * byte)); });
 }
 
-// Sorts small keys: cheaper than comparing and moving whole entries at every
-// step. The position breaks ties, so the order is total and equal names keep
-// theirs.
-std::vector<SortKey> SortedKeys(const std::vector<WorksheetEntry>& entries) {
+}  // namespace
+
+std::vector<std::uint32_t> SortedOrder(const std::vector<WorksheetEntry>& entries) {
+  // Sorts small keys: cheaper than comparing whole entries at every step.
+  // The position breaks ties, so the order is total and equal names keep
+  // theirs.
   std::vector<SortKey> keys;
   keys.reserve(entries.size());
   bool all_short = true;
@@ -81,41 +83,17 @@ std::vector<SortKey> SortedKeys(const std::vector<WorksheetEntry>& entries) {
       return a.Position < b.Position;
     });
   }
-  return keys;
-}
-
-}  // namespace
-
-std::vector<std::uint32_t> SortedOrder(const std::vector<WorksheetEntry>& entries) {
-  const std::vector<SortKey> keys = SortedKeys(entries);
   std::vector<std::uint32_t> order(keys.size());
   std::transform(keys.begin(), keys.end(), order.begin(), [](const SortKey& key) { return key.Position; });
   return order;
 }
 
 void SortEntries(std::vector<WorksheetEntry>& entries) {
-  std::vector<SortKey> keys = SortedKeys(entries);
-  // keys[k].position is the position of the entry that belongs at k; each
-  // cycle of the permutation is followed once, and placed positions are
-  // marked by keys[k].position == k. The entries are read in no useful order,
-  // so the next one (and its key) is asked for early: its cache misses
-  // overlap the move at hand.
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].Position == start) continue;
-    WorksheetEntry held = std::move(entries[start]);
-    std::size_t at = start;
-    while (keys[at].Position != start) {
-      const std::size_t from = keys[at].Position;
-      const std::size_t next = keys[from].Position;
-      PrefetchEntry(entries[next]);
-      __builtin_prefetch(&keys[next]);
-      entries[at] = std::move(entries[from]);
-      keys[at].Position = static_cast<std::uint32_t>(at);
-      at = from;
-    }
-    entries[at] = std::move(held);
-    keys[at].Position = static_cast<std::uint32_t>(at);
-  }
+  const std::vector<std::uint32_t> order = SortedOrder(entries);
+  std::vector<WorksheetEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t at : order) sorted.push_back(std::move(entries[at]));
+  entries = std::move(sorted);
 }
 
 }  // namespace kaldrex
