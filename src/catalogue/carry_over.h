@@ -54,7 +54,8 @@ struct CarryOverCounts {
 // thread, at the next stored line any thread looks at; what was written to
 // scan by then is partly done, for a caller that drops the update.
 // names_read, when given, is called once names_bytes and names are read no
-// more, before the entries are written, so the caller may let them go.
+// more, before the entries are written, so the caller may let them go (it
+// is not called when the list holds no entry line: nothing is read then).
 CarryOverCounts CarryOverDescriptions(std::string_view list_bytes, std::vector<WorksheetEntry>& scan,
                                       std::string_view names_bytes, const NameLookup& names,
                                       CarryOverUse use = CarryOverUse::kDescriptions,
